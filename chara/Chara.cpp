@@ -1,0 +1,63 @@
+// The character record: construction, animation steps, sprite placement and contact distance.
+#include "chara/Chara.h"
+
+#include "shell/platform/Arith.h"
+
+using namespace arith;
+
+TfmMain::TChara::TChara(TfmMain& owner) : Owner(owner), Lines(std::make_shared<TStringList>()) {}
+
+TfmMain::TChara::~TChara() {
+    // Release order: the motion table, the lines, then the five handlers.
+    Motion.reset();
+    Lines.reset();
+    OnTouch.reset();
+    OnEnd.reset();
+    OnOut.reset();
+    OnShift.reset();
+    OnNoShift.reset();
+}
+
+void ReleaseScript(TScript& script) {
+    if (script) script->Clear();
+    script.reset();
+}
+
+std::int32_t TfmMain::TChara::CurrentFrame() const {
+    if (C >= 0 && C < MotionCount && Motion) return Motion[static_cast<std::size_t>(C)];
+    return 0;
+}
+
+void TfmMain::TChara::NextFrame() {
+    C = Add(C, 1);
+    if (C < MotionCount) return;
+    if (OnEnd) Owner.RunScript(this, OnEnd);
+    // The handler may have removed itself: only a record still holding OnEnd keeps its C.
+    if (!OnEnd) C = 0;
+}
+
+std::int32_t TfmMain::TChara::DrawLeft() const { return Sub(X, Half(Mul(Add(HotX, 1), CellWidth))); }
+
+std::int32_t TfmMain::TChara::DrawTop() const { return Sub(Y, Half(Mul(Add(HotY, 1), CellHeight))); }
+
+std::int32_t TfmMain::TChara::DrawBottom() const {
+    return Sub(Y, Half(Mul(Sub(HotY, 1), CellHeight)));
+}
+
+void TfmMain::TChara::Draw(TCanvas& canvas) const {
+    if (ImageList == nullptr) return;
+    // A sheet lower than one cell has no rows: such a record shows nothing.
+    if (DrCount == 0) return;
+    const std::int32_t index = Add(Mul(CurrentFrame(), DrCount), Rem(Dr, DrCount));
+    ImageList->Draw(canvas, DrawLeft(), DrawTop(), index);
+}
+
+std::int32_t TfmMain::CentreDistance2(const TChara& a, const TChara& b) const {
+    const std::int32_t ax = Sub(a.X, Half(Mul(a.HotX, a.CellWidth)));
+    const std::int32_t ay = Sub(a.Y, Half(Mul(a.HotY, a.CellHeight)));
+    const std::int32_t bx = Sub(b.X, Half(Mul(b.HotX, b.CellWidth)));
+    const std::int32_t by = Sub(b.Y, Half(Mul(b.HotY, b.CellHeight)));
+    const std::int32_t dx = Sub(ax, bx);
+    const std::int32_t dy = Sub(ay, by);
+    return Add(Mul(dx, dx), Mul(dy, dy));
+}

@@ -1,0 +1,58 @@
+// TfmMain::TChara: the record of one stage block, character or callable event block.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "game/MainForm.h"
+
+class TfmMain::TChara {
+public:
+    explicit TChara(TfmMain& owner);
+    TChara(const TChara&) = delete;
+    TChara& operator=(const TChara&) = delete;
+    ~TChara();
+
+    TfmMain& Owner;
+    TImageList* ImageList = nullptr;  // not owned
+    TScript Lines;
+    TScript OnTouch;
+    TScript OnEnd;
+    TScript OnOut;
+    TScript OnShift;
+    TScript OnNoShift;
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+    std::int32_t CellWidth = 64;
+    std::int32_t CellHeight = 64;
+    std::int32_t InLeft = 0;
+    std::int32_t InTop = 0;
+    std::int32_t InRight = 730;
+    std::int32_t InBottom = 480;
+    bool Visible = false;
+    bool IsChr = false;
+    bool IsEvt = false;
+    std::unique_ptr<std::int32_t[]> Motion;
+    std::int32_t MotionCount = 0;
+    std::int32_t Dr = 0;
+    std::int32_t C = 0;
+    std::int32_t DrCount = 1;
+    std::int32_t HotX = 0;
+    std::int32_t HotY = 0;
+    std::int32_t Radius = 0;
+    TMoveType Type = TMoveType::Key;
+    std::int32_t Length = 8;
+
+    std::int32_t CurrentFrame() const;
+    void NextFrame();
+    std::int32_t DrawLeft() const;
+    std::int32_t DrawTop() const;
+    // Lower edge of the sprite, for the leaving test: Y - half((HotY - 1) x CellHeight).
+    std::int32_t DrawBottom() const;
+    void Draw(TCanvas& canvas) const;
+};
+
+// Releases a script list: the list is emptied first, so a run still going through it (a handler
+// that removed itself) finds no further line and ends, and the field becomes none.
+void ReleaseScript(TScript& script);

@@ -1,0 +1,66 @@
+// TfmMain's lifecycle: construction, show, restart, destruction, and the position probe.
+#include "game/MainForm.h"
+
+#include "chara/Chara.h"
+#include "game/Variable.h"
+
+TfmMain::TfmMain(TApplication& app) : TForm(app) {
+    // The form resource.
+    Caption = "Quenwick";
+    KeyPreview = true;
+    SetClientWidth(640);
+    SetClientHeight(480);
+    Timer.SetEnabled(false);
+    Timer.Interval = 125;
+    mnpStart.Caption = "さいしょから(&S)";
+    PopMenu.Item = &mnpStart;
+    // The game state; nothing is loaded until the form is shown.
+    FDataMap = std::make_unique<TBitmap>();
+    FBuffer = std::make_unique<TBitmap>();
+    FVariable = std::make_unique<TVariable>();
+}
+
+TfmMain::~TfmMain() {
+    if (!FDestroyed) FormDestroy();
+}
+
+void TfmMain::FormShow() { LoadStage(kStageName); }
+
+void TfmMain::mnpStartClick() { LoadStage(kStageName); }
+
+void TfmMain::FormDestroy() {
+    if (FDestroyed) return;
+    FDestroyed = true;
+    FDataMap.reset();
+    FBuffer.reset();
+    ClearCharas(FCharas);
+    FPlayer = nullptr;
+    FStart = nullptr;
+    FImageLists.clear();
+    FVariable.reset();
+}
+
+void TfmMain::ClearCharas(std::vector<std::unique_ptr<TChara>>& list) {
+    // Destroy in index order, then empty the list.
+    for (auto& c : list) c.reset();
+    list.clear();
+}
+
+TfmMain::TChara* TfmMain::CharaAt(std::int64_t i) const {
+    if (i < 0 || i >= static_cast<std::int64_t>(FCharas.size())) throw EListError();
+    return FCharas[static_cast<std::size_t>(i)].get();
+}
+
+void TfmMain::imgMainMouseDown(TMouseButton button, TShiftState /*shift*/, int x, int y) {
+    if (button != TMouseButton::mbLeft) return;
+    const bool wasEnabled = Timer.Enabled();
+    Timer.SetEnabled(false);
+    const std::string text = std::to_string(x) + "," + std::to_string(y);
+    try {
+        Application.MessageBox(text, "Position", MB_OK);
+    } catch (...) {
+        Timer.SetEnabled(wasEnabled);
+        throw;
+    }
+    Timer.SetEnabled(wasEnabled);
+}

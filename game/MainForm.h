@@ -1,0 +1,93 @@
+// TfmMain: the main form and the whole game state. Its operations live in the folder of their
+// subsystem: the lifecycle and the loader here in game/, LoadImage and the geometry in chara/,
+// RunScript and the commands in script/, the tick, composition and keys in play/.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/platform/Bitmap.h"
+#include "shell/platform/Form.h"
+#include "shell/platform/ImageList.h"
+#include "shell/platform/Lists.h"
+
+class ScriptObserver;
+
+// A script: a list of lines, or none. A character owns its scripts; a run that is going through
+// one holds it too, so that a handler that removes itself never frees the lines under its run.
+using TScript = std::shared_ptr<TStringList>;
+
+class TfmMain : public TForm {
+public:
+    class TChara;
+    class TVariable;
+
+    enum class TMoveType : std::uint8_t { Key = 0, Stop = 1, Fall = 2, Horz = 3, Vert = 4, Random = 5 };
+
+    explicit TfmMain(TApplication& app);
+    ~TfmMain();
+
+    // Components of the form resource.
+    TImage imgMain;
+    TTimer Timer;
+    TImageList FMap;
+    TPopupMenu PopMenu;
+    TMenuItem mnpStart;
+
+    // Game state.
+    std::vector<std::unique_ptr<TChara>> FCharas;  // owns every character
+    TChara* FPlayer = nullptr;                     // FCharas[1]
+    TChara* FStart = nullptr;                      // FCharas[0]
+    std::vector<TImageList*> FImageLists;          // the sprite lists, in creation order
+    std::unique_ptr<TVariable> FVariable;
+    std::unique_ptr<TBitmap> FDataMap;
+    std::unique_ptr<TBitmap> FBuffer;
+    bool FKeyLeft = false;
+    bool FKeyRight = false;
+    bool FKeyUp = false;
+    bool FKeyDown = false;
+    bool FShiftOn = false;
+
+    // Lifecycle (game/).
+    void FormShow();
+    void mnpStartClick();
+    void FormDestroy();
+    void ClearCharas(std::vector<std::unique_ptr<TChara>>& list);
+    void LoadStage(const std::string& stage);
+    void imgMainMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+
+    // Script engine (script/).
+    void RunScript(TChara* target, TScript lines);
+
+    // Sprite sheets and geometry (chara/).
+    void LoadImage(TChara* chara, const std::string& file, std::int32_t w, std::int32_t h);
+    std::int32_t CentreDistance2(const TChara& a, const TChara& b) const;
+
+    // Game loop (play/).
+    void TimerTimer();
+    void FormKeyDown(std::uint16_t& Key, TShiftState Shift);
+    void FormKeyUp(std::uint16_t& Key, TShiftState Shift);
+
+    // The character at index i of FCharas; an index outside the list raises the list-index error.
+    TChara* CharaAt(std::int64_t i) const;
+
+    // An optional observer told why script lines did nothing (the stage checker, tests).
+    ScriptObserver* Observer = nullptr;
+
+    // Ticks run so far (for the dump and the tools; the game itself never reads it).
+    std::int64_t TickCount = 0;
+
+private:
+    void ComposeFrame(const std::vector<TChara*>& drawList);
+    void Present();
+
+    int FCallDepth = 0;  // nesting of RunScript through block calls
+
+    std::vector<std::unique_ptr<TImageList>> FOwnedImageLists;  // owned by the form, as components
+    bool FDestroyed = false;
+};
+
+// The stage's fixed name.
+inline constexpr const char* kStageName = "Stage4";

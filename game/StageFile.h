@@ -1,0 +1,20 @@
+// The stage file at the level of bytes and lines: its name, and its split into lines.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The stage name with its extension replaced by ".dat" ("Stage4" -> "Stage4.dat"): a "." after
+// the last "\" and ":" (neither the trail byte of a double-byte character) starts the extension.
+std::string StageFileName(const std::string& stage);
+
+// Splits content into lines: a line ends at CR, LF or CR LF; LF CR is two line ends; a NUL
+// ends the content; a line end at the very end adds no empty line. The views point into content.
+std::vector<std::string_view> SplitStageLines(std::string_view content);
+
+// True when nothing but bytes 0x00..0x20 is left after trimming both ends.
+bool IsBlankLine(std::string_view line);
+
+// line with every byte of value 0x20 or less removed at both ends.
+std::string_view TrimBlanks(std::string_view line);

@@ -1,0 +1,57 @@
+// TimerTimer: one tick of the game: the player step, the character step, the frame.
+#include <vector>
+
+#include "chara/Chara.h"
+#include "game/MainForm.h"
+#include "shell/platform/Arith.h"
+
+using namespace arith;
+
+void TfmMain::TimerTimer() {
+    ++TickCount;
+    if (FPlayer == nullptr) return;  // the clock never runs before a load has begun
+    // Step 1: the player.
+    TChara* p = FPlayer;
+    if (p->Type != TMoveType::Key) {
+        p->NextFrame();
+    } else {
+        std::int32_t cx = p->X;
+        std::int32_t cy = p->Y;
+        if (FKeyLeft) cx = Sub(cx, p->Length);
+        if (FKeyRight) cx = Add(cx, p->Length);
+        if (FKeyUp) cy = Sub(cy, p->Length);
+        if (FKeyDown) cy = Add(cy, p->Length);
+        bool accepted;
+        if (cx < 0 || cx > FDataMap->Width() || cy < 0 || cy > FDataMap->Height()) {
+            accepted = false;
+        } else {
+            const TColor at = FDataMap->Pixel(cx, cy);
+            accepted = at == clRed || at == clBlue;
+        }
+        if (!accepted) {
+            if (p->CurrentFrame() != 0) p->NextFrame();
+        } else {
+            if (cx != p->X || cy != p->Y || p->CurrentFrame() != 0) p->NextFrame();
+            p->X = cx;  // after NextFrame: the candidate overrides what OnEnd set
+            p->Y = cy;
+        }
+    }
+
+    // Step 2: the other characters; the count is read again before every pass.
+    std::vector<TChara*> drawList;
+    for (std::size_t i = 2; i < FCharas.size(); ++i) {
+        TChara* c = FCharas[i].get();
+        if (!c->Visible) continue;
+        drawList.push_back(c);
+        c->NextFrame();
+        if (c->Type == TMoveType::Fall) c->Y = Add(c->Y, c->Length);
+        if (c->OnOut && c->DrawBottom() >= c->InBottom) RunScript(c, c->OnOut);
+        if (c->OnTouch && FPlayer->Radius != 0 && c->Radius != 0) {
+            const std::int32_t reach = Add(FPlayer->Radius, c->Radius);
+            if (CentreDistance2(*c, *FPlayer) < Mul(reach, reach)) RunScript(c, c->OnTouch);
+        }
+    }
+
+    // Step 3: the frame.
+    ComposeFrame(drawList);
+}

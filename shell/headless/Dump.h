@@ -1,0 +1,19 @@
+// The state of a game as the JSON dump of a headless run.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/MainForm.h"
+
+struct TRunLog {
+    std::vector<std::string> errors;                             // error box texts, "." included
+    std::vector<std::pair<std::string, std::string>> messages;  // caption, text
+};
+
+// ticks: the periods that elapsed.
+std::string DumpJson(const TfmMain& form, const TRunLog& log, std::int64_t ticks);
+
+// A JSON string literal of bytes from a stage (decoded for display).
+std::string JsonString(const std::string& bytes);

@@ -1,0 +1,105 @@
+// The order of a headless run: create, show, tick 0's events, then period by period a tick
+// (while the clock is enabled) and that period's events; then the dump and the shot.
+#include "shell/headless/Headless.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "game/MainForm.h"
+#include "shell/platform/Png.h"
+
+namespace {
+
+void Deliver(TfmMain& form, TApplication& app, const TInputEvent& ev, bool& shiftDown) {
+    using K = TInputEvent::TKind;
+    app.Guard(&form.Timer, [&] {
+        switch (ev.kind) {
+            case K::KeyDown: {
+                if (ev.key == kVkShift) shiftDown = true;
+                std::uint16_t key = ev.key;
+                form.FormKeyDown(key, TShiftState{shiftDown, false, false});
+                break;
+            }
+            case K::KeyUp: {
+                if (ev.key == kVkShift) shiftDown = false;
+                std::uint16_t key = ev.key;
+                form.FormKeyUp(key, TShiftState{shiftDown, false, false});
+                break;
+            }
+            case K::Click:
+                // A right click opens the popup menu, which a headless run never chooses.
+                form.imgMainMouseDown(ev.button, TShiftState{shiftDown, false, false}, ev.x, ev.y);
+                break;
+            case K::Menu: form.mnpStartClick(); break;
+        }
+    });
+}
+
+bool WriteText(const std::string& file, const std::string& text) {
+    if (file == "-") {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+        return true;
+    }
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "quenwick: cannot write %s\n", file.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The picture the window would show: the last frame, or white at the client size before one.
+TBitmap ShownPicture(const TfmMain& form) {
+    if (form.imgMain.HasPicture) return form.imgMain.Picture;
+    return TBitmap(form.ClientWidth(), form.ClientHeight());
+}
+
+}  // namespace
+
+int RunHeadless(const THeadlessOptions& options) {
+    TApplication app;
+    app.Title = options.title;
+    TRunLog log;
+    app.OnErrorBox = [&](const std::string& text, const std::string& caption) {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        log.errors.push_back(text);
+    };
+    app.OnMessageBox = [&](const std::string& text, const std::string& caption, int) {
+        std::printf("%s: %s\n", caption.c_str(), text.c_str());
+        std::fflush(stdout);
+        log.messages.emplace_back(caption, text);
+        return 1;
+    };
+
+    int status = 0;
+    {
+        TfmMain form(app);
+        app.Guard(&form.Timer, [&] { form.FormShow(); });
+        bool shiftDown = false;
+        std::size_t next = 0;
+        const auto deliverTick = [&](std::int64_t tick) {
+            while (next < options.events.size() && options.events[next].tick == tick)
+                Deliver(form, app, options.events[next++], shiftDown);
+        };
+        deliverTick(0);
+        for (std::int64_t p = 1; p <= options.ticks; ++p) {
+            if (form.Timer.Running()) app.Guard(&form.Timer, [&] { form.TimerTimer(); });
+            deliverTick(p);
+        }
+        if (!log.errors.empty()) status = 1;
+        if (options.dumpFile && !WriteText(*options.dumpFile, DumpJson(form, log, options.ticks))) status = 2;
+        if (options.shotFile) {
+            std::string error;
+            if (!SavePng(ShownPicture(form), *options.shotFile, &error)) {
+                std::fprintf(stderr, "quenwick: cannot write %s: %s\n", options.shotFile->c_str(), error.c_str());
+                status = 2;
+            }
+        }
+        form.FormDestroy();
+    }
+    return status;
+}

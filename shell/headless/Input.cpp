@@ -1,0 +1,102 @@
+// The input file: one event a line, "#" comments and blank lines ignored.
+#include "shell/headless/Input.h"
+
+#include <charconv>
+#include <sstream>
+#include <string_view>
+
+namespace {
+
+std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t p = 0;
+    while (p < line.size()) {
+        while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
+        const std::size_t start = p;
+        while (p < line.size() && line[p] != ' ' && line[p] != '\t') ++p;
+        if (p > start) words.push_back(line.substr(start, p - start));
+    }
+    return words;
+}
+
+template <class T>
+bool ParseInt(std::string_view s, T& out) {
+    if (s.empty()) return false;
+    const char* first = s.data();
+    if (*first == '+') ++first;
+    const auto [ptr, ec] = std::from_chars(first, s.data() + s.size(), out);
+    return ec == std::errc() && ptr == s.data() + s.size();
+}
+
+bool ParseKey(std::string_view s, std::uint16_t& key) {
+    static constexpr std::pair<std::string_view, std::uint16_t> kNames[] = {
+        {"Left", 37}, {"Up", 38}, {"Right", 39}, {"Down", 40}, {"Shift", kVkShift}};
+    for (const auto& [name, code] : kNames) {
+        if (s == name) {
+            key = code;
+            return true;
+        }
+    }
+    for (char ch : s)
+        if (ch < '0' || ch > '9') return false;
+    unsigned v = 0;
+    if (!ParseInt(s, v) || v > 0xFFFF) return false;
+    key = static_cast<std::uint16_t>(v);
+    return true;
+}
+
+}  // namespace
+
+std::vector<TInputEvent> ParseInputFile(const std::string& content, const std::string& fileName,
+                                        std::int64_t maxTick) {
+    std::vector<TInputEvent> events;
+    std::int64_t lastTick = 0;
+    std::size_t lineNo = 0;
+    std::size_t pos = 0;
+    while (pos <= content.size()) {
+        std::size_t eol = content.find('\n', pos);
+        if (eol == std::string::npos) eol = content.size();
+        std::string_view line(content.data() + pos, eol - pos);
+        pos = eol + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const auto fail = [&](const std::string& reason) {
+            throw InputFileError(fileName + ":" + std::to_string(lineNo) + ": " + reason);
+        };
+        const std::vector<std::string_view> w = Words(line);
+        if (w.empty() || w[0].front() == '#') {
+            if (eol == content.size()) break;
+            continue;
+        }
+        TInputEvent ev;
+        if (!ParseInt(w[0], ev.tick) || ev.tick < 0) fail("bad tick '" + std::string(w[0]) + "'");
+        if (ev.tick < lastTick) fail("tick " + std::to_string(ev.tick) + " is before the previous line's tick " + std::to_string(lastTick));
+        if (ev.tick > maxTick) fail("tick " + std::to_string(ev.tick) + " is beyond --ticks " + std::to_string(maxTick));
+        if (w.size() < 2) fail("missing event after the tick");
+        const std::string_view kind = w[1];
+        if (kind == "keydown" || kind == "keyup") {
+            ev.kind = kind == "keydown" ? TInputEvent::TKind::KeyDown : TInputEvent::TKind::KeyUp;
+            if (w.size() != 3) fail(std::string(kind) + " takes one key");
+            if (!ParseKey(w[2], ev.key)) fail("unknown key '" + std::string(w[2]) + "'");
+        } else if (kind == "click") {
+            ev.kind = TInputEvent::TKind::Click;
+            if (w.size() != 4 && w.size() != 5) fail("click takes X Y [left|right|middle]");
+            if (!ParseInt(w[2], ev.x) || !ParseInt(w[3], ev.y)) fail("bad click position");
+            if (w.size() == 5) {
+                if (w[4] == "left") ev.button = TMouseButton::mbLeft;
+                else if (w[4] == "right") ev.button = TMouseButton::mbRight;
+                else if (w[4] == "middle") ev.button = TMouseButton::mbMiddle;
+                else fail("unknown button '" + std::string(w[4]) + "'");
+            }
+        } else if (kind == "menu") {
+            ev.kind = TInputEvent::TKind::Menu;
+            if (w.size() != 2) fail("menu takes nothing");
+        } else {
+            fail("unknown event '" + std::string(kind) + "'");
+        }
+        lastTick = ev.tick;
+        events.push_back(ev);
+        if (eol == content.size()) break;
+    }
+    return events;
+}

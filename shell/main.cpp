@@ -1,0 +1,124 @@
+// Program entry and the command line: the window by default, or a headless run.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "shell/headless/Headless.h"
+#include "shell/headless/Input.h"
+#ifdef QUENWICK_HAS_WINDOW
+#include "shell/window/Window.h"
+#endif
+
+namespace {
+
+const char* kUsage =
+    "usage: quenwick [options] [STAGE_DIR]\n"
+    "Plays the stage in STAGE_DIR/Stage4.dat (default: the current folder).\n"
+    "\n"
+    "  --headless      run without a window; clock periods are simulated\n"
+    "  --ticks N       headless: let N clock periods elapse (default 0)\n"
+    "  --input FILE    headless: deliver the timed events of FILE\n"
+    "  --dump FILE     headless: write the state as JSON at the end (- for stdout)\n"
+    "  --shot FILE     headless: write the picture as a PNG file at the end\n"
+    "  --help          show this help and exit\n"
+    "  --version       show the version and exit\n";
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "quenwick: %s\n", message.c_str());
+    return 2;
+}
+
+// The application title: the program file's name without its extension.
+std::string TitleOf(const char* argv0) {
+    std::string t = std::filesystem::path(argv0 ? argv0 : "quenwick").stem().string();
+    return t.empty() ? "quenwick" : t;
+}
+
+bool ParseCount(const std::string& s, std::int64_t& out) {
+    if (s.empty() || s.size() > 12) return false;
+    for (char ch : s)
+        if (ch < '0' || ch > '9') return false;
+    out = std::stoll(s);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool headless = false;
+    std::optional<std::string> ticksText, inputFile, dumpFile, shotFile, stageDir;
+    std::vector<std::string> windowOnly;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const auto value = [&](std::optional<std::string>& slot) -> bool {
+            if (i + 1 >= args.size()) return false;
+            slot = args[++i];
+            return true;
+        };
+        if (a == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--version") {
+            std::printf("quenwick %s\n", QUENWICK_VERSION);
+            return 0;
+        } else if (a == "--headless") {
+            headless = true;
+        } else if (a == "--ticks" || a == "--input" || a == "--dump" || a == "--shot") {
+            auto& slot = a == "--ticks" ? ticksText : a == "--input" ? inputFile : a == "--dump" ? dumpFile : shotFile;
+            if (!value(slot)) return UsageError(a + " needs a value");
+        } else if (a.size() > 1 && a[0] == '-') {
+            return UsageError("unknown option " + a + " (see --help)");
+        } else {
+            if (stageDir) return UsageError("more than one STAGE_DIR: " + *stageDir + ", " + a);
+            stageDir = a;
+        }
+    }
+    if (!headless) {
+        for (const auto* opt : {&ticksText, &inputFile, &dumpFile, &shotFile}) {
+            if (opt->has_value()) return UsageError("--ticks, --input, --dump and --shot need --headless");
+        }
+    }
+
+    THeadlessOptions options;
+    options.title = TitleOf(argc > 0 ? argv[0] : nullptr);
+    if (ticksText && !ParseCount(*ticksText, options.ticks))
+        return UsageError("--ticks needs a whole number, not '" + *ticksText + "'");
+    // File names given to options are taken relative to the folder where the program started.
+    const auto absolute = [](const std::optional<std::string>& f) -> std::optional<std::string> {
+        if (!f || *f == "-") return f;
+        return std::filesystem::absolute(*f).string();
+    };
+    options.dumpFile = absolute(dumpFile);
+    options.shotFile = absolute(shotFile);
+    if (inputFile) {
+        std::ifstream in(*inputFile, std::ios::binary);
+        if (!in || std::filesystem::is_directory(*inputFile))
+            return UsageError("cannot read " + *inputFile + ": " + std::strerror(errno ? errno : ENOENT));
+        std::ostringstream content;
+        content << in.rdbuf();
+        try {
+            options.events = ParseInputFile(content.str(), *inputFile, options.ticks);
+        } catch (const InputFileError& e) {
+            return UsageError(e.what());
+        }
+    }
+    if (stageDir) {
+        std::error_code ec;
+        std::filesystem::current_path(*stageDir, ec);
+        if (ec) return UsageError("cannot enter " + *stageDir + ": " + ec.message());
+    }
+
+    if (headless) return RunHeadless(options);
+#ifdef QUENWICK_HAS_WINDOW
+    return RunWindow(argc, argv, options.title);
+#else
+    return UsageError("this build has no window; use --headless");
+#endif
+}

@@ -1,0 +1,106 @@
+// Finding a stage's files on a case-sensitive disk the way Windows finds them, and reading them
+// whole without ever blocking on something that is not a regular file.
+#include "shell/platform/Files.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "shell/platform/Errors.h"
+#include "shell/platform/Text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+bool Exists(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(p, ec);
+}
+
+QString DisplayName(const fs::path& p) {
+    return QString::fromStdString(DecodeForDisplay(p.filename().native()));
+}
+
+// The entry of folder dir that matches part: itself when it exists as written, else the
+// entry equal to it without regard to case (the byte-wise first of several, so the choice
+// does not depend on the order in which the disk lists them).
+std::optional<fs::path> MatchPart(const fs::path& dir, const std::string& part) {
+    const fs::path exact = dir / part;
+    if (part == "." || part == ".." || Exists(exact)) return exact;
+
+    const QString wanted = QString::fromStdString(part);
+    std::optional<fs::path> best;
+    std::error_code ec;
+    fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path& entry = it->path();
+        if (QString::compare(DisplayName(entry), wanted, Qt::CaseInsensitive) != 0) continue;
+        const fs::path candidate = dir / entry.filename();
+        if (!best || candidate.native() < best->native()) best = candidate;
+    }
+    return best;
+}
+
+}  // namespace
+
+std::optional<fs::path> FindStageFile(const std::string& name) {
+    if (name.empty()) return std::nullopt;
+    if (Exists(fs::path(name))) return fs::path(name);
+
+    // Decode before splitting: in Shift-JIS, 0x5C can be the second byte of a character.
+    const std::string decoded = DecodeForDisplay(name);
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : decoded) {
+        if (c == '\\' || c == '/') {
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty()) parts.push_back(part);
+    if (parts.empty()) return std::nullopt;
+
+    fs::path path = (decoded.front() == '\\' || decoded.front() == '/') ? fs::path("/") : fs::path();
+    for (const std::string& p : parts) {
+        auto next = MatchPart(path, p);
+        if (!next) return std::nullopt;
+        path = std::move(*next);
+    }
+    return path;
+}
+
+std::string ReadStageFile(const std::string& name, std::size_t maxBytes, bool* truncated) {
+    if (truncated) *truncated = false;
+    const auto path = FindStageFile(name);
+    if (!path) throw EFOpenError(name);
+    // Opening a pipe would block and reading a device may never end: only regular files
+    // (links followed) are read.
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::status(*path, ec)) || ec) throw EFOpenError(name);
+    std::ifstream in(*path, std::ios::binary);
+    if (!in) throw EFOpenError(name);
+
+    std::string bytes;
+    const auto size = fs::file_size(*path, ec);
+    if (!ec) bytes.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(size, maxBytes)));
+    // Read in chunks rather than trusting the size: files under /proc say 0 and are not empty.
+    while (bytes.size() < maxBytes) {
+        const std::size_t start = bytes.size();
+        bytes.resize(start + std::min(kReadChunk, maxBytes - start));
+        in.read(bytes.data() + start, static_cast<std::streamsize>(bytes.size() - start));
+        bytes.resize(start + static_cast<std::size_t>(in.gcount()));
+        if (in.eof()) break;
+        if (!in) throw EFOpenError(name);
+    }
+    if (truncated && bytes.size() == maxBytes)
+        *truncated = in.peek() != std::ifstream::traits_type::eof();
+    return bytes;
+}

@@ -1,0 +1,60 @@
+// TImageList: equally sized images with transparency. Each image is kept as runs of opaque
+// pixels per row, prepared once when it is added, so that drawing copies a run at a time and
+// never tests a pixel.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "shell/platform/Bitmap.h"
+
+class TImageList {
+public:
+    TImageList() = default;
+
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    int Count() const { return static_cast<int>(FCells.size()); }
+
+    // Setting a side to a new value empties the list; the same value changes nothing.
+    void SetWidth(int w);
+    void SetHeight(int h);
+    // Removes every image; the cell size stays.
+    void Clear();
+
+    // Appends a bitmap of at least the cell size as an image whose pixels of exactly the mask
+    // colour are transparent; its top-left cell-sized part is taken. A smaller bitmap raises
+    // the invalid-bitmap error.
+    void AddMasked(const TBitmap& bmp, TColor mask);
+
+    // Appends the cell-sized part of sheet whose top-left corner is (sx, sy). Pixels beyond the
+    // sheet's edge are transparent. Nothing is allocated for them.
+    void AddCellFrom(const TBitmap& sheet, int sx, int sy, TColor mask);
+
+    // Draws image index with its top-left corner at (x, y), clipped; transparent pixels leave
+    // the canvas untouched; an index outside the list draws nothing.
+    void Draw(TCanvas& canvas, int x, int y, int index) const;
+
+    // Opaque pixels of image index (for tests and benchmarks).
+    std::int64_t OpaquePixels(int index) const;
+
+private:
+    struct Run {
+        std::int32_t x;        // first column within the cell
+        std::int32_t length;   // pixels in the run
+        std::uint32_t offset;  // where its pixels start in FPixels
+    };
+    struct Cell {
+        std::uint32_t firstRow;  // index into FRowStart
+        std::int32_t rows;       // rows that hold runs, from the top; the rest are empty
+    };
+
+    void Reset();
+
+    int FWidth = 16;
+    int FHeight = 16;
+    std::vector<Cell> FCells;
+    std::vector<std::uint32_t> FRowStart;  // per cell row: index of its first run; one extra per cell
+    std::vector<Run> FRuns;
+    std::vector<std::uint32_t> FPixels;
+};
