@@ -2,7 +2,9 @@
 // stay linear in the size of the stage.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <string>
 
 #include "bench/BenchStage.h"
@@ -31,35 +33,39 @@ std::string OneLongBlock(int lines) {
     return s;
 }
 
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The floor: reading the file and splitting it into lines, the median of several runs.
 double SecondsToReadAndSplit() {
-    const int reps = 5;
-    const auto t0 = std::chrono::steady_clock::now();
-    std::size_t n = 0;
-    for (int r = 0; r < reps; ++r) {
+    std::vector<double> times;
+    for (int r = 0; r < 31; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
         const std::string content = ReadStageFile("Stage4.dat");
-        n += SplitStageLines(content).size();
+        benchmark::DoNotOptimize(SplitStageLines(content).size());
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
-    benchmark::DoNotOptimize(n);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / reps;
+    return Median(times);
 }
 
 void RunLoad(benchmark::State& state, const std::string& stage) {
     BenchStageDir dir;
     dir.Write("Stage4.dat", stage);
     BenchGame game;
-    double loadSeconds = 0;
-    std::int64_t loads = 0;
+    std::vector<double> loads;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         game.form->LoadStage("Stage4");
-        loadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        ++loads;
+        loads.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     if (game.errors != 0) state.SkipWithError("the stage raised an error");
+    const double load = Median(loads);
     const double split = SecondsToReadAndSplit();
     state.counters["split_ms"] = split * 1e3;
-    state.counters["load_ms"] = loadSeconds / static_cast<double>(loads) * 1e3;
-    state.counters["load_over_split"] = loadSeconds / static_cast<double>(loads) / split;
+    state.counters["load_ms"] = load * 1e3;
+    state.counters["load_over_split"] = load / split;
 }
 
 void BM_LoadBlocks(benchmark::State& state) { RunLoad(state, ManyBlocks(static_cast<int>(state.range(0)))); }

@@ -5,7 +5,8 @@
 
 using namespace arith;
 
-TfmMain::TChara::TChara(TfmMain& owner) : Owner(owner), Lines(std::make_shared<TStringList>()) {}
+// Lines refers to the record's own storage without owning it (an aliasing pointer with no owner).
+TfmMain::TChara::TChara(TfmMain& owner) : Owner(owner), Lines(TScript(), &FLinesStorage) {}
 
 TfmMain::TChara::~TChara() {
     // Release order: the motion table, the lines, then the five handlers.

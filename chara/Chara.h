@@ -15,6 +15,13 @@ public:
     ~TChara();
 
     TfmMain& Owner;
+
+private:
+    // The storage of Lines, inside the record: a block's lines never go away while they run
+    // (only the loader drops them, between runs), so they need no shared ownership.
+    TStringList FLinesStorage;
+
+public:
     TImageList* ImageList = nullptr;  // not owned
     TScript Lines;
     TScript OnTouch;

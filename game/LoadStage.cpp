@@ -1,4 +1,5 @@
 // LoadStage: the stage file's lines and blocks become the running stage.
+#include <algorithm>
 #include <memory>
 
 #include "chara/Chara.h"
@@ -23,22 +24,8 @@ std::string StageFileName(const std::string& stage) {
 }
 
 std::vector<std::string_view> SplitStageLines(std::string_view content) {
-    if (const auto nul = content.find('\0'); nul != std::string_view::npos)
-        content = content.substr(0, nul);
     std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < content.size()) {
-        const char ch = content[i];
-        if (ch == '\r' || ch == '\n') {
-            lines.push_back(content.substr(start, i - start));
-            i += (ch == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ? 2 : 1;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < content.size()) lines.push_back(content.substr(start));
+    ForEachStageLine(content, [&](std::string_view line, std::size_t) { lines.push_back(line); });
     return lines;
 }
 
@@ -62,18 +49,36 @@ void TfmMain::LoadStage(const std::string& stage) {
     FPlayer = FCharas.back().get();
     FVariable->Put("Player", 1);
 
-    // 4: the file, read whole; its lines live as long as the load.
-    const std::string content = ReadStageFile(StageFileName(stage));
-    const std::vector<std::string_view> lines = SplitStageLines(content);
+    // 4: the file, read whole. Block lines are views into it, kept in one array in file order
+    // that the blocks share, so loading copies no line.
+    auto shared = std::make_shared<TSharedLines>();
+    shared->Content = ReadStageFile(StageFileName(stage));
+    // At most one body line per line end (and one after the last): one allocation for them all.
+    shared->Items.reserve(static_cast<std::size_t>(
+        std::count(shared->Content.begin(), shared->Content.end(), '\n') +
+        std::count(shared->Content.begin(), shared->Content.end(), '\r') + 1));
 
-    // 5: tag lines choose the current block; body lines go to it.
+    // 5: tag lines choose the current block; body lines go to it. Each block's lines form one
+    // run of the shared array, unless a later tag named the block again (Start and Player can
+    // be continued): such a block gets its own copy of its runs.
+    struct TRun {
+        std::size_t block;
+        std::size_t first;
+        int count;
+    };
+    std::vector<TRun> runs;
     TChara* current = nullptr;
-    for (std::size_t n = 0; n < lines.size(); ++n) {
-        const std::string_view line = lines[n];
-        if (IsBlankLine(line)) continue;
+    std::size_t currentIndex = 0;
+    ForEachStageLine(shared->Content, [&](std::string_view line, std::size_t number) {
+        if (IsBlankLine(line)) return;
         if (line.front() != '/') {
-            if (current != nullptr) current->Lines->Add(std::string(line), static_cast<int>(n + 1));
-            continue;
+            if (current == nullptr) return;
+            if (runs.empty() || runs.back().block != currentIndex ||
+                runs.back().first + static_cast<std::size_t>(runs.back().count) != shared->Items.size())
+                runs.push_back({currentIndex, shared->Items.size(), 0});
+            shared->Items.push_back({line, static_cast<int>(number)});
+            ++runs.back().count;
+            return;
         }
         bool isChr = true;
         bool isEvt = true;
@@ -90,19 +95,34 @@ void TfmMain::LoadStage(const std::string& stage) {
             current = nullptr;
         } else if (name == "Start") {
             current = FStart;
+            currentIndex = 0;
         } else if (name == "Player") {
             current = FPlayer;
+            currentIndex = 1;
         } else if (!name.empty() && name.front() == '/') {
             // The current block goes on.
         } else {
             FCharas.push_back(std::make_unique<TChara>(*this));
             current = FCharas.back().get();
-            if (!name.empty())
-                FVariable->Put(std::string(name), static_cast<std::int32_t>(FCharas.size() - 1));
+            currentIndex = FCharas.size() - 1;
+            if (!name.empty()) FVariable->Put(name, static_cast<std::int32_t>(currentIndex));
         }
         if (current != nullptr) {
             current->IsChr = isChr;
             current->IsEvt = isEvt;
+        }
+    });
+    std::vector<int> runsOf(FCharas.size(), 0);
+    for (const TRun& r : runs) ++runsOf[r.block];
+    for (const TRun& r : runs) {
+        TStringList& list = *FCharas[r.block]->Lines;
+        if (runsOf[r.block] == 1) {
+            list.Share(shared, r.first, r.count);
+        } else {
+            for (int k = 0; k < r.count; ++k) {
+                const TStringItem& item = shared->Items[r.first + static_cast<std::size_t>(k)];
+                list.Add(item.Text, item.Line);
+            }
         }
     }
 
@@ -110,7 +130,7 @@ void TfmMain::LoadStage(const std::string& stage) {
     for (std::size_t i = 1; i < FCharas.size(); ++i) {
         TChara* c = FCharas[i].get();
         if (c->IsChr) RunScript(c, c->Lines);
-        if (!c->IsEvt) c->Lines.reset();
+        if (!c->IsEvt) ReleaseScript(c->Lines);
     }
 
     // 7-8: the Start block, with no target; then the clock.

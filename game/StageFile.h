@@ -9,8 +9,29 @@
 // the last "\" and ":" (neither the trail byte of a double-byte character) starts the extension.
 std::string StageFileName(const std::string& stage);
 
-// Splits content into lines: a line ends at CR, LF or CR LF; LF CR is two line ends; a NUL
-// ends the content; a line end at the very end adds no empty line. The views point into content.
+// Calls f(line, number) for each line of content, numbered from 1: a line ends at CR, LF or
+// CR LF; LF CR is two line ends; a NUL ends the content; a line end at the very end adds no
+// empty line. The views point into content.
+template <class F>
+void ForEachStageLine(std::string_view content, F&& f) {
+    if (const auto nul = content.find('\0'); nul != std::string_view::npos) content = content.substr(0, nul);
+    std::size_t start = 0;
+    std::size_t number = 0;
+    std::size_t i = 0;
+    while (i < content.size()) {
+        const char ch = content[i];
+        if (ch == '\r' || ch == '\n') {
+            f(content.substr(start, i - start), ++number);
+            i += (ch == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ? 2 : 1;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < content.size()) f(content.substr(start), ++number);
+}
+
+// The lines of content, as ForEachStageLine finds them.
 std::vector<std::string_view> SplitStageLines(std::string_view content);
 
 // True when nothing but bytes 0x00..0x20 is left after trimming both ends.

@@ -1,64 +1,138 @@
 // The name registry: an ordered list of name=value entries with an index by folded name.
 #include "game/Variable.h"
 
-#include <charconv>
-
 #include "shell/platform/Text.h"
 
 namespace {
 
-std::string_view EntryName(const std::string& text) {
-    const auto eq = text.find('=');
-    return eq == std::string::npos ? std::string_view(text) : std::string_view(text).substr(0, eq);
+unsigned char FoldAscii(unsigned char b) { return b >= 'a' && b <= 'z' ? static_cast<unsigned char>(b - 32) : b; }
+
+unsigned char FoldTrail(unsigned char lead, unsigned char t) {
+    return lead == 0x82 && t >= 0x81 && t <= 0x9A ? static_cast<unsigned char>(t - 0x21) : t;
+}
+
+// One byte of a case-blind compare: ASCII letters fold; so do the full-width Latin letters of
+// Shift-JIS, whose lead byte is 0x82 (lower case 0x81..0x9A pairs with upper case 0x60..0x79).
+// Walks whole double-byte characters so that a trail byte is never folded as ASCII.
+template <class F>
+void ForEachFolded(std::string_view s, F&& emit) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (IsSjisLeadByte(b) && i + 1 < s.size()) {
+            emit(b);
+            emit(FoldTrail(b, static_cast<unsigned char>(s[i + 1])));
+            ++i;
+            continue;
+        }
+        emit(FoldAscii(b));
+    }
+}
+
+std::uint64_t FoldedHash(std::string_view s) {
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a over the folded bytes
+    ForEachFolded(s, [&](unsigned char b) { h = (h ^ b) * 1099511628211ull; });
+    return h;
+}
+
+// Folding keeps every byte in its place, so two names can be compared in one walk.
+bool SameFolded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto ua = static_cast<unsigned char>(a[i]);
+        const auto ub = static_cast<unsigned char>(b[i]);
+        if (IsSjisLeadByte(ua) && i + 1 < a.size()) {
+            if (ua != ub) return false;
+            if (FoldTrail(ua, static_cast<unsigned char>(a[i + 1])) !=
+                FoldTrail(ub, static_cast<unsigned char>(b[i + 1])))
+                return false;
+            ++i;
+            continue;
+        }
+        if (FoldAscii(ua) != FoldAscii(ub)) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-const TfmMain::TVariable::TEntry* TfmMain::TVariable::Find(std::string_view name) const {
+std::int64_t TfmMain::TVariable::Find(std::string_view name) const {
     // An entry's name never holds "=", so a name that does matches nothing.
-    if (name.find('=') != std::string_view::npos) return nullptr;
-    const auto it = FIndex.find(FoldCase(name));
-    return it == FIndex.end() ? nullptr : &FList[it->second];
+    if (FSlots.empty() || name.find('=') != std::string_view::npos) return -1;
+    const std::size_t mask = FSlots.size() - 1;
+    for (std::size_t i = FoldedHash(name) & mask;; i = (i + 1) & mask) {
+        const std::uint32_t slot = FSlots[i];
+        if (slot == 0) return -1;
+        if (SameFolded(NameOf(FList[slot - 1]), name)) return slot - 1;
+    }
 }
 
-void TfmMain::TVariable::Put(const std::string& name, std::int32_t value, TKind kind) {
-    std::string text = name + "=" + std::to_string(value);
-    if (const TEntry* found = Find(name)) {
-        auto& entry = FList[static_cast<std::size_t>(found - FList.data())];
-        entry.text = std::move(text);  // the name takes this call's letter case
-        entry.kind = kind;
+void TfmMain::TVariable::Grow() {
+    std::vector<std::uint32_t> old;
+    old.swap(FSlots);
+    FSlots.assign(old.empty() ? 64 : old.size() * 2, 0);
+    for (std::uint32_t slot : old)
+        if (slot != 0) IndexEntry(slot - 1);
+}
+
+void TfmMain::TVariable::IndexEntry(std::uint32_t entry) {
+    const std::size_t mask = FSlots.size() - 1;
+    for (std::size_t i = FoldedHash(NameOf(FList[entry])) & mask;; i = (i + 1) & mask) {
+        if (FSlots[i] == 0) {
+            FSlots[i] = entry + 1;
+            return;
+        }
+    }
+}
+
+void TfmMain::TVariable::Put(std::string_view name, std::int32_t value, TKind kind) {
+    const std::int64_t found = Find(name);
+    if (found >= 0) {
+        // The whole text is replaced: the value, and the name's letter case.
+        TEntry& e = FList[static_cast<std::size_t>(found)];
+        e.text.assign(name);
+        e.nameLength = static_cast<std::uint32_t>(name.size());
+        e.value = value;
+        e.plain = true;
+        e.kind = kind;
         return;
     }
-    FList.push_back({std::move(text), kind});
-    // Index the entry under its name unless an earlier entry already answers for it.
-    FIndex.try_emplace(FoldCase(EntryName(FList.back().text)), FList.size() - 1);
+    TEntry e;
+    const auto eq = name.find('=');
+    if (eq == std::string_view::npos) {
+        e.text.assign(name);
+        e.nameLength = static_cast<std::uint32_t>(name.size());
+    } else {
+        // Stored as written, name=value; found only under the part before its first "=".
+        e.text.assign(name);
+        e.text += "=" + std::to_string(value);
+        e.nameLength = static_cast<std::uint32_t>(eq);
+        e.plain = false;
+    }
+    e.value = value;
+    e.kind = kind;
+    // The index answers for the first entry of each folded name only.
+    const bool firstOfName = Find(NameOf(e)) < 0;
+    FList.push_back(std::move(e));
+    if (!firstOfName) return;
+    if ((FList.size() + 1) * 2 > FSlots.size()) Grow();  // also indexes the new entry
+    else IndexEntry(static_cast<std::uint32_t>(FList.size() - 1));
 }
 
-std::int32_t TfmMain::TVariable::ValueOf(const TEntry& e, std::string_view name) const {
-    // The value text is what follows the name's length and the "=".
-    const std::string_view value = std::string_view(e.text).substr(name.size() + 1);
-    std::string_view digits = value;
-    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
-    if (digits.empty()) return -1;
-    for (char ch : digits)
-        if (ch < '0' || ch > '9') return -1;
-    std::int64_t v = 0;
-    for (char ch : digits) {
-        v = v * 10 + (ch - '0');
-        if (v > std::int64_t{2147483648}) return -1;
-    }
-    if (value.front() == '-') v = -v;
-    if (v < INT32_MIN || v > INT32_MAX) return -1;
-    return static_cast<std::int32_t>(v);
+std::string TfmMain::TVariable::Entry(int i) const {
+    const TEntry& e = FList[static_cast<std::size_t>(i)];
+    return e.plain ? e.text + "=" + std::to_string(e.value) : e.text;
 }
 
 std::int32_t TfmMain::TVariable::Get(std::string_view name) const {
-    const TEntry* e = Find(name);
-    return e == nullptr ? -1 : ValueOf(*e, name);
+    const std::int64_t i = Find(name);
+    if (i < 0) return -1;
+    const TEntry& e = FList[static_cast<std::size_t>(i)];
+    return e.plain ? e.value : -1;  // a value text that holds "=" is no number
 }
 
 std::int32_t TfmMain::TVariable::GetBlock(std::string_view name) const {
-    const TEntry* e = Find(name);
-    if (e == nullptr || e->kind != TKind::Block) return -1;
-    return ValueOf(*e, name);
+    const std::int64_t i = Find(name);
+    if (i < 0) return -1;
+    const TEntry& e = FList[static_cast<std::size_t>(i)];
+    return e.plain && e.kind == TKind::Block ? e.value : -1;
 }

@@ -1,13 +1,12 @@
 // TfmMain::TVariable, the name registry: text name -> integer, names compared without regard to
 // letter case, -1 for a missing name. One namespace for block names and sprite-sheet keys.
-// The entries stay an ordered list (first match wins); an index by folded name finds the first
-// match without scanning.
+// The entries stay an ordered list (first match wins); an open-addressing index by folded name
+// finds the first match without scanning the list and without allocating.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "game/MainForm.h"
@@ -19,23 +18,30 @@ public:
 
     TVariable() = default;
 
-    void Put(const std::string& name, std::int32_t value, TKind kind = TKind::Block);
+    void Put(std::string_view name, std::int32_t value, TKind kind = TKind::Block);
     std::int32_t Get(std::string_view name) const;
     // Get, for the interpreter: only entries last written as block names count; a sheet key's
     // value indexes the image lists, not the characters, and is read as no block (-1).
     std::int32_t GetBlock(std::string_view name) const;
 
     int Count() const { return static_cast<int>(FList.size()); }
-    const std::string& Entry(int i) const { return FList[static_cast<std::size_t>(i)].text; }
+    // The entry's text: name=value.
+    std::string Entry(int i) const;
 
 private:
     struct TEntry {
-        std::string text;  // name=value
-        TKind kind;
+        std::string text;         // the name as last written, or for a name holding "=" the whole text
+        std::int32_t value = 0;   // the value, for a plain entry
+        std::uint32_t nameLength; // bytes of the entry's name (the text before its first "=")
+        bool plain = true;        // false: the name held "=", so the value text is not a number
+        TKind kind = TKind::Block;
     };
-    const TEntry* Find(std::string_view name) const;
-    std::int32_t ValueOf(const TEntry& e, std::string_view name) const;
+    std::string_view NameOf(const TEntry& e) const { return std::string_view(e.text).substr(0, e.nameLength); }
+    // Index of the first entry whose name matches, or -1.
+    std::int64_t Find(std::string_view name) const;
+    void IndexEntry(std::uint32_t entry);
+    void Grow();
 
     std::vector<TEntry> FList;
-    std::unordered_map<std::string, std::size_t> FIndex;  // folded entry name -> first entry
+    std::vector<std::uint32_t> FSlots;  // entry index + 1; 0 is an empty slot
 };

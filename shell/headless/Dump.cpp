@@ -28,14 +28,14 @@ std::string Lines(const TScript& s) {
     std::string out = "[";
     for (int i = 0; i < s->Count(); ++i) {
         if (i > 0) out += ", ";
-        out += JsonString((*s)[i]);
+        out += JsonString(std::string((*s)[i]));
     }
     return out + "]";
 }
 
 }  // namespace
 
-std::string JsonString(const std::string& bytes) {
+std::string JsonString(std::string_view bytes) {
     const std::string text = DecodeForDisplay(bytes);
     std::string out = "\"";
     for (unsigned char ch : text) {

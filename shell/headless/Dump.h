@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,4 +17,4 @@ struct TRunLog {
 std::string DumpJson(const TfmMain& form, const TRunLog& log, std::int64_t ticks);
 
 // A JSON string literal of bytes from a stage (decoded for display).
-std::string JsonString(const std::string& bytes);
+std::string JsonString(std::string_view bytes);

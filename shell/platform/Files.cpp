@@ -90,8 +90,16 @@ std::string ReadStageFile(const std::string& name, std::size_t maxBytes, bool* t
 
     std::string bytes;
     const auto size = fs::file_size(*path, ec);
-    if (!ec) bytes.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(size, maxBytes)));
-    // Read in chunks rather than trusting the size: files under /proc say 0 and are not empty.
+    if (!ec && size > 0) {
+        // The usual case: one read of the size the file says it has.
+        bytes.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(size, maxBytes)));
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+        if (in.bad()) throw EFOpenError(name);
+        in.clear();
+    }
+    // Then read on in chunks rather than trusting the size: files under /proc say 0 and are not
+    // empty, and a file may have grown since.
     while (bytes.size() < maxBytes) {
         const std::size_t start = bytes.size();
         bytes.resize(start + std::min(kReadChunk, maxBytes - start));

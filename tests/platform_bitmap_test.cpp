@@ -1,0 +1,427 @@
+// TBitmap: every BMP variant decodes to its exact colours, every malformed or oversized file is
+// refused before anything is allocated for it, and the canvas fills and copies with clipping.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/platform/Bitmap.h"
+#include "shell/platform/Errors.h"
+#include "tests/BmpWriter.h"
+#include "tests/ScratchDir.h"
+
+namespace {
+
+constexpr const char* kInvalidBitmapText = "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です";
+
+// Colours every depth holds exactly, 5-6-5 included (red and blue multiples of 8, green of 4);
+// red, green and blue differ within each so that swapped channels show.
+constexpr TColor kColours[] = {0x0000F8, 0x00FC00, 0xF80000, 0x102030, 0x000000, 0xF8FCF8, 0x506070};
+constexpr int kColourCount = 7;
+
+// Rows with runs and with odd and even stretches of differing pixels, so RLE files hold both
+// encodings and their padding; widths that need row padding at every depth.
+constexpr int kW = 10;
+constexpr int kH = 3;
+constexpr int kIndex[kH][kW] = {
+    {0, 0, 0, 1, 2, 3, 1, 2, 4, 4},
+    {5, 6, 1, 1, 1, 1, 2, 0, 0, 0},
+    {3, 4, 5, 6, 3, 4, 5, 6, 3, 4},
+};
+
+// The test picture drawn with `colours` colours starting at kColours[first].
+std::vector<TColor> Picture(int colours = kColourCount, int first = 0) {
+    std::vector<TColor> pixels;
+    for (const auto& row : kIndex)
+        for (int index : row) pixels.push_back(kColours[(first + index % colours) % kColourCount]);
+    return pixels;
+}
+
+std::string Hex(const std::vector<std::uint32_t>& pixels) {
+    std::string out;
+    char buf[12];
+    for (std::uint32_t p : pixels) {
+        std::snprintf(buf, sizeof buf, "%08X ", p);
+        out += buf;
+    }
+    return out;
+}
+
+// What TBitmap must hold for pixels: each colour exactly, with the opaque byte on top.
+std::string Stored(const std::vector<TColor>& pixels) {
+    std::vector<std::uint32_t> stored;
+    for (TColor c : pixels) stored.push_back(StoredPixel(c));
+    return Hex(stored);
+}
+
+BmpOptions Options(int bits, std::uint32_t headerSize = 40) {
+    BmpOptions o;
+    o.bits = bits;
+    o.headerSize = headerSize;
+    return o;
+}
+
+struct Variant {
+    const char* name;
+    BmpOptions options;
+    int colours = kColourCount;
+    int first = 0;
+};
+
+std::vector<Variant> Variants() {
+    std::vector<Variant> v;
+    v.push_back({"OneBitDarkFirst", Options(1), 2, 4});
+    v.push_back({"OneBitLightFirst", Options(1), 2, 5});
+    v.push_back({"FourBit", Options(4)});
+    v.push_back({"EightBit", Options(8)});
+    v.push_back({"Bitfields565", Options(16)});
+    v.push_back({"TwentyFourBit", Options(24)});
+    v.push_back({"ThirtyTwoBitFourthByteZero", Options(32)});
+    v.push_back({"ThirtyTwoBitFourthByte80", Options(32)});
+    v.back().options.alpha = 0x80;
+    v.push_back({"AlphaMaskV5AlphaZero", Options(32, 124)});
+    v.back().options.alphaMask = true;
+    v.push_back({"AlphaMaskV4Alpha7F", Options(32, 108)});
+    v.back().options.alphaMask = true;
+    v.back().options.alpha = 0x7F;
+    v.push_back({"TopDown24", Options(24)});
+    v.back().options.topDown = true;
+    v.push_back({"TopDown8", Options(8)});
+    v.back().options.topDown = true;
+    v.push_back({"Rle8", Options(8)});
+    v.back().options.rle = true;
+    v.push_back({"Rle4", Options(4)});
+    v.back().options.rle = true;
+    v.push_back({"Os2CoreHeader24", Options(24, 12)});
+    v.push_back({"Os2CoreHeader8", Options(8, 12)});
+    v.push_back({"Os2CoreHeader1", Options(1, 12), 2, 3});
+    v.push_back({"Os2V2Header4", Options(4, 64)});
+    v.push_back({"V4Header24", Options(24, 108)});
+    v.push_back({"V5Header8", Options(8, 124)});
+    v.push_back({"V5Header565", Options(16, 124)});
+    return v;
+}
+
+class BmpVariant : public testing::TestWithParam<Variant> {
+protected:
+    std::vector<TColor> Expected() const { return Picture(GetParam().colours, GetParam().first); }
+    std::string File() const { return MakeBmp(kW, kH, Expected(), GetParam().options); }
+};
+
+TEST_P(BmpVariant, DecodesToTheExactColoursRedInTheLowByte) {
+    TBitmap bmp;
+    bmp.LoadFromBytes(File());
+    ASSERT_EQ(bmp.Width(), kW);
+    ASSERT_EQ(bmp.Height(), kH);
+    EXPECT_EQ(Hex(bmp.Data()), Stored(Expected()));
+    EXPECT_EQ(bmp.Pixel(3, 2), Expected()[2 * kW + 3]);
+}
+
+// A file cut anywhere (in a header, the palette, the masks or the pixels) is refused, and the
+// picture loaded before stays as it was. Qt itself would return a half-drawn picture.
+TEST_P(BmpVariant, EveryCutShortFileIsInvalid) {
+    const std::string file = File();
+    TBitmap bmp(1, 1);
+    bmp.SetPixel(0, 0, clRed);
+    for (std::size_t length = 1; length < file.size(); ++length) {
+        EXPECT_THROW(bmp.LoadFromBytes(file.substr(0, length)), EInvalidGraphic) << "cut at " << length;
+        ASSERT_EQ(bmp.Width(), 1);
+        ASSERT_EQ(bmp.Pixel(0, 0), clRed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllDepthsAndHeaders, BmpVariant, testing::ValuesIn(Variants()),
+                         [](const testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
+
+std::string Mutated(std::string bytes, const std::function<void(std::string&)>& change) {
+    change(bytes);
+    return bytes;
+}
+
+struct MalformedCase {
+    const char* what;
+    std::string bytes;
+};
+
+std::vector<MalformedCase> MalformedCases() {
+    const std::string rgb = MakeBmp24(2, 2, {clRed, clBlue, clYellow, clWhite});
+    const std::string indexed = MakeBmp(2, 2, {clRed, clBlue, clYellow, clWhite}, Options(8));
+    const std::string rle = MakeBmp(kW, kH, Picture(), [] { auto o = Options(8); o.rle = true; return o; }());
+    using bmpfield::kBitCount, bmpfield::kColorsUsed, bmpfield::kCompression, bmpfield::kHeaderSize,
+        bmpfield::kHeight, bmpfield::kPixelOffset, bmpfield::kPlanes, bmpfield::kWidth;
+    auto set32 = [](const std::string& base, std::size_t field, std::uint32_t v) {
+        return Mutated(base, [=](std::string& b) { PutLe32(b, field, v); });
+    };
+    auto set16 = [](const std::string& base, std::size_t field, std::uint16_t v) {
+        return Mutated(base, [=](std::string& b) { PutLe16(b, field, v); });
+    };
+    auto sized = [&](std::uint32_t w, std::uint32_t h) { return set32(set32(rgb, kWidth, w), kHeight, h); };
+    return {
+        {"two bytes", "BM"},
+        {"signature BA", Mutated(rgb, [](std::string& b) { b[1] = 'A'; })},
+        {"signature in lower case", Mutated(rgb, [](std::string& b) { b[0] = 'b'; b[1] = 'm'; })},
+        {"header size 0", set32(rgb, kHeaderSize, 0)},
+        {"header size 52, which the reader does not take", set32(rgb, kHeaderSize, 52)},
+        {"header size 0xFFFFFFFF", set32(rgb, kHeaderSize, 0xFFFFFFFF)},
+        {"width 0", sized(0, 2)},
+        {"height 0", sized(2, 0)},
+        {"negative width", sized(static_cast<std::uint32_t>(-2), 2)},
+        {"100000 x 100000", sized(100000, 100000)},
+        {"width 2^31", sized(0x80000000u, 2)},
+        {"height -2^31", sized(2, 0x80000000u)},
+        {"one column wider than the largest side", sized(kMaxBitmapSide + 1, 1)},
+        {"one row taller than the largest side", sized(1, kMaxBitmapSide + 1)},
+        {"sides allowed, pixels one row too many", sized(4096, 4097)},
+        {"within the limits but no pixel data for it", sized(4096, 4096)},
+        {"planes 0", set16(rgb, kPlanes, 0)},
+        {"bit count 0", set16(rgb, kBitCount, 0)},
+        {"bit count 7", set16(rgb, kBitCount, 7)},
+        {"RLE8 on 24 bits", set32(rgb, kCompression, 1)},
+        {"bit fields on 24 bits", set32(rgb, kCompression, 3)},
+        {"compression 9", set32(rgb, kCompression, 9)},
+        {"257 palette colours", set32(indexed, kColorsUsed, 257)},
+        {"palette colours 2^32-1", set32(indexed, kColorsUsed, 0xFFFFFFFF)},
+        {"pixel offset past the end", set32(rgb, kPixelOffset, 0xFFFFFFF0)},
+        {"pixel offset at the very end", set32(rgb, kPixelOffset, static_cast<std::uint32_t>(rgb.size()))},
+        {"pixel offset leaves too few rows", set32(rgb, kPixelOffset, static_cast<std::uint32_t>(rgb.size() - 8))},
+        {"RLE stream without its end", Mutated(rle, [](std::string& b) { b.resize(b.size() - 2); })},
+        {"RLE literal run longer than the file",
+         Mutated(rle, [](std::string& b) { b.replace(b.size() - 2, 2, std::string("\0\xFF\1\2", 4)); })},
+    };
+}
+
+TEST(BitmapLoad, MalformedFilesRaiseTheInvalidBitmapErrorAndKeepThePicture) {
+    for (const auto& c : MalformedCases()) {
+        TBitmap bmp(1, 1);
+        bmp.SetPixel(0, 0, clBlue);
+        try {
+            bmp.LoadFromBytes(c.bytes);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_STREQ(e.what(), kInvalidBitmapText) << c.what;
+        }
+        EXPECT_EQ(bmp.Width(), 1) << c.what;
+        EXPECT_EQ(bmp.Pixel(0, 0), clBlue) << c.what;
+    }
+}
+
+// Oddities that real writers produce and that decode all the same.
+TEST(BitmapLoad, ToleratedOdditiesStillGiveTheExactPicture) {
+    const std::string rgb = MakeBmp(kW, kH, Picture(), Options(24));
+    const std::string indexed = MakeBmp(kW, kH, Picture(), Options(8));
+    const std::string rle = MakeBmp(kW, kH, Picture(), [] { auto o = Options(8); o.rle = true; return o; }());
+    const auto gap = [](const std::string& base) {
+        std::string b = base;
+        const std::uint32_t offset = GetLe32(b, bmpfield::kPixelOffset);
+        b.insert(offset, "junk!!");
+        PutLe32(b, bmpfield::kPixelOffset, offset + 6);
+        return b;
+    };
+    const MalformedCase cases[] = {
+        {"pixel offset 0: pixels right after the palette",
+         Mutated(indexed, [](std::string& b) { PutLe32(b, bmpfield::kPixelOffset, 0); })},
+        {"gap before the pixels", gap(indexed)},
+        {"bytes after the pixels", rgb + "trailing"},
+        {"file size field wrong", Mutated(rgb, [](std::string& b) { PutLe32(b, bmpfield::kFileSize, 7); })},
+        {"RLE ending with a line end instead of the end mark",
+         Mutated(rle, [](std::string& b) { b.back() = '\0'; })},
+    };
+    for (const auto& c : cases) {
+        TBitmap bmp;
+        ASSERT_NO_THROW(bmp.LoadFromBytes(c.bytes)) << c.what;
+        EXPECT_EQ(Hex(bmp.Data()), Stored(Picture())) << c.what;
+    }
+}
+
+TEST(BitmapLoad, LargestAllowedPictureDecodes) {
+    // 16 bits a pixel: Qt decodes it at 32, which is what its allocation limit must allow.
+    const int w = kMaxBitmapSide;
+    const int h = static_cast<int>(kMaxBitmapPixels / kMaxBitmapSide);
+    std::string file = MakeBmp(w, 1, std::vector<TColor>(static_cast<std::size_t>(w), 0x0000F8), Options(16));
+    const std::size_t stride = file.size() - GetLe32(file, bmpfield::kPixelOffset);
+    PutLe32(file, bmpfield::kHeight, static_cast<std::uint32_t>(h));
+    file.resize(file.size() + stride * static_cast<std::size_t>(h - 1), '\0');  // black rows above
+    TBitmap bmp;
+    bmp.LoadFromBytes(file);
+    ASSERT_EQ(bmp.Width(), w);
+    ASSERT_EQ(bmp.Height(), h);
+    EXPECT_EQ(bmp.Pixel(w - 1, h - 1), 0x0000F8u);  // the file's first row is the bottom one
+    EXPECT_EQ(bmp.Pixel(0, 0), 0x000000u);
+}
+
+TEST(BitmapLoad, FromFilesFoundAsWindowsWould) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.Path() / "Sub");
+    WriteFile(dir.Path() / "Sub" / "Pic.BMP", MakeBmp(kW, kH, Picture(), Options(4)));
+    WriteFile(dir.Path() / "empty.bmp", "");
+    WriteFile(dir.Path() / "text.bmp", "not a bitmap");
+
+    TBitmap bmp;
+    bmp.LoadFromFile(dir.Name("sub\\pic.bmp"));
+    EXPECT_EQ(Hex(bmp.Data()), Stored(Picture()));
+
+    bmp.LoadFromFile(dir.Name("empty.bmp"));  // zero bytes: an empty picture, not an error
+    EXPECT_EQ(bmp.Width(), 0);
+    EXPECT_EQ(bmp.Height(), 0);
+    EXPECT_TRUE(bmp.IsEmpty());
+
+    EXPECT_THROW(bmp.LoadFromFile(dir.Name("text.bmp")), EInvalidGraphic);
+}
+
+TEST(BitmapLoad, NamesThatCannotBeOpenedRaiseTheFileError) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.Path() / "folder.bmp");
+    const std::string names[] = {dir.Name("missing.bmp"), dir.Name("folder.bmp"), "/dev/zero", ""};
+    for (const auto& name : names) {
+        TBitmap bmp;
+        try {
+            bmp.LoadFromFile(name);
+            ADD_FAILURE() << name << ": no error";
+        } catch (const EFOpenError& e) {
+            EXPECT_EQ(std::string(e.what()), "ﾌｧｲﾙ " + name + " は開けません");
+        }
+    }
+}
+
+struct SizeCase {
+    int w, h;
+    int wantW, wantH;  // -1: the invalid-bitmap error
+};
+
+TEST(BitmapSize, SizesWithinTheLimitsGiveAWhitePictureOthersRaise) {
+    const int side = kMaxBitmapSide;
+    const int rowsAtLimit = static_cast<int>(kMaxBitmapPixels / kMaxBitmapSide);
+    const SizeCase cases[] = {
+        {3, 2, 3, 2},
+        {2, 2, 2, 2},  // the same size: still a new, white picture
+        {-5, 4, 0, 4},
+        {4, -1, 4, 0},
+        {0, 0, 0, 0},
+        {side, rowsAtLimit, side, rowsAtLimit},
+        {side + 1, 1, -1, -1},
+        {1, side + 1, -1, -1},
+        {side, rowsAtLimit + 1, -1, -1},
+        {INT_MAX, INT_MAX, -1, -1},
+        {INT_MAX, 0, -1, -1},
+    };
+    for (const auto& c : cases) {
+        TBitmap bmp(2, 2);
+        TCanvas(bmp).FillRect(0, 0, 2, 2, clRed);
+        if (c.wantW < 0) {
+            EXPECT_THROW(bmp.SetSize(c.w, c.h), EInvalidGraphic) << c.w << " x " << c.h;
+            EXPECT_EQ(bmp.Width(), 2);
+            EXPECT_EQ(bmp.Pixel(1, 1), clRed);
+            continue;
+        }
+        bmp.SetSize(c.w, c.h);
+        EXPECT_EQ(bmp.Width(), c.wantW) << c.w << " x " << c.h;
+        EXPECT_EQ(bmp.Height(), c.wantH) << c.w << " x " << c.h;
+        ASSERT_EQ(bmp.Data().size(), static_cast<std::size_t>(c.wantW) * static_cast<std::size_t>(c.wantH));
+        EXPECT_TRUE(std::all_of(bmp.Data().begin(), bmp.Data().end(),
+                                [](std::uint32_t p) { return p == StoredPixel(clWhite); }))
+            << c.w << " x " << c.h;
+    }
+}
+
+// Pictures as text: one letter a pixel, rows separated by "|".
+constexpr TColor clGreen = 0x00FF00;
+const std::pair<char, TColor> kLetters[] = {{'.', clWhite}, {'R', clRed}, {'B', clBlue}, {'Y', clYellow}, {'G', clGreen}};
+
+std::string Text(const TBitmap& bmp) {
+    std::string out;
+    for (int y = 0; y < bmp.Height(); ++y) {
+        if (y > 0) out += '|';
+        for (int x = 0; x < bmp.Width(); ++x) {
+            char letter = '?';
+            for (const auto& [l, c] : kLetters)
+                if (bmp.Data()[static_cast<std::size_t>(y * bmp.Width() + x)] == StoredPixel(c)) letter = l;
+            out += letter;
+        }
+    }
+    return out;
+}
+
+TBitmap FromText(const std::string& text) {
+    const int w = static_cast<int>(text.find('|') == std::string::npos ? text.size() : text.find('|'));
+    const int h = static_cast<int>(std::count(text.begin(), text.end(), '|')) + 1;
+    TBitmap bmp(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (const auto& [l, c] : kLetters)
+                if (text[static_cast<std::size_t>(y * (w + 1) + x)] == l) bmp.SetPixel(x, y, c);
+    return bmp;
+}
+
+struct FillCase {
+    int left, top, right, bottom;
+    const char* want;
+};
+
+TEST(Canvas, FillRectFillsTheHalfOpenRectangleClipped) {
+    const FillCase cases[] = {
+        {1, 1, 3, 2, "....|.RR.|...."},
+        {-1, 1, 2, 9, "....|RR..|RR.."},
+        {3, -4, 99, 1, "...R|....|...."},
+        {-5, -5, 99, 99, "RRRR|RRRR|RRRR"},
+        {INT_MIN, INT_MIN, INT_MAX, INT_MAX, "RRRR|RRRR|RRRR"},
+        {2, 0, 2, 3, "....|....|...."},
+        {3, 2, 1, 0, "....|....|...."},
+        {4, 0, 9, 3, "....|....|...."},
+        {0, -3, 4, 0, "....|....|...."},
+    };
+    for (const auto& c : cases) {
+        TBitmap bmp(4, 3);
+        TCanvas(bmp).FillRect(c.left, c.top, c.right, c.bottom, clRed);
+        EXPECT_EQ(Text(bmp), c.want) << c.left << "," << c.top << "," << c.right << "," << c.bottom;
+    }
+}
+
+struct DrawCase {
+    int x, y;
+    const char* want;
+};
+
+TEST(Canvas, DrawCopiesTheWholeSourceClipped) {
+    const TBitmap src = FromText("RB|YG");
+    const DrawCase cases[] = {
+        {1, 1, "....|.RB.|.YG."},
+        {0, 0, "RB..|YG..|...."},
+        {-1, -1, "G...|....|...."},
+        {3, 2, "....|....|...R"},
+        {-1, 2, "....|....|B..."},
+        {4, 0, "....|....|...."},
+        {0, 3, "....|....|...."},
+        {-2, 0, "....|....|...."},
+        {INT_MAX, INT_MAX, "....|....|...."},
+        {INT_MIN, INT_MIN, "....|....|...."},
+    };
+    for (const auto& c : cases) {
+        TBitmap bmp(4, 3);
+        TCanvas(bmp).Draw(c.x, c.y, src);
+        EXPECT_EQ(Text(bmp), c.want) << c.x << "," << c.y;
+    }
+}
+
+TEST(Canvas, DrawHandlesLargerEmptyAndOwnSources) {
+    TBitmap bmp = FromText("RBY|YYG|BGR");
+    TCanvas canvas(bmp);
+    canvas.Draw(1, 1, bmp);  // rows and columns overlap their own source
+    EXPECT_EQ(Text(bmp), "RBY|YRB|BYY");
+
+    canvas.Draw(0, 0, TBitmap());
+    EXPECT_EQ(Text(bmp), "RBY|YRB|BYY");
+
+    canvas.Draw(-1, 0, FromText("GGRB|YYYY|BBBB|RRRR"));
+    EXPECT_EQ(Text(bmp), "GRB|YYY|BBB");
+
+    TBitmap empty;
+    TCanvas(empty).Draw(0, 0, bmp);
+    TCanvas(empty).FillRect(0, 0, 5, 5, clRed);
+    EXPECT_TRUE(empty.IsEmpty());
+}
+
+}  // namespace

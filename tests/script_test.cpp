@@ -1,0 +1,438 @@
+// Script line evaluation: tokens, the number rule, the "=" and "." rules, dispatch order and
+// token counts, line targets, block calls and the bound on their depth.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/Script.h"
+#include "tests/TestStage.h"
+
+namespace {
+
+using TChara = TfmMain::TChara;
+
+std::vector<std::string> Tokens(std::string_view line) {
+    TTokenList list;
+    Tokenise(line, list);
+    std::vector<std::string> out;
+    for (int i = 0; i < list.Count; ++i) out.push_back(list[i]);
+    return out;
+}
+
+TEST(Tokenise, SeparatorsQuotesAndEmptyTokens) {
+    using V = std::vector<std::string>;
+    struct Case {
+        std::string line;
+        V tokens;
+    };
+    const Case cases[] = {
+        {"Pos,10,20", {"Pos", "10", "20"}},
+        {"Pos 10 20", {"Pos", "10", "20"}},
+        {"Pos , 10 ,20", {"Pos", "10", "20"}},
+        {"  \tPos\t10  ", {"Pos", "10"}},
+        {"Pos=10,20", {"Pos=10", "20"}},  // the "=" rule is not the tokeniser's
+        {"Hide,", {"Hide", ""}},
+        {"Hide , ", {"Hide", ""}},
+        {"Motion,1,,2", {"Motion", "1", "", "2"}},
+        {"a , , b", {"a", "", "b"}},
+        {",Hide", {"", "Hide"}},
+        {",", {"", ""}},
+        {"", {}},
+        {" \t \r ", {}},
+        {"a\x01" "b\x1f" "c", {"a", "b", "c"}},  // every byte 1..32 is a blank
+        {"a\x7f" "b", {"a\x7f" "b"}},
+        {"Back,\"my bg.bmp\"", {"Back", "my bg.bmp"}},
+        {"OnTouch,\"Pos,10,20\",Hide", {"OnTouch", "Pos,10,20", "Hide"}},
+        {"\"a \"\"b\"\" c\"", {"a \"b\" c"}},
+        {"\"ab\"cd", {"ab", "cd"}},
+        {"\"ab\" cd", {"ab", "cd"}},
+        {"\"abc", {"abc"}},
+        {"\"abc\"\"", {"abc\""}},
+        {"\"\"", {""}},
+        {"\"\",x", {"", "x"}},
+        {"\"a\tb\"", {"a\tb"}},
+        {"ab\"cd\"", {"ab\"cd\""}},  // a quote inside a token is ordinary
+        // Shift-JIS double-byte characters pass through whole.
+        {"\x8c\xa2.Pos,\x82\xa0", {"\x8c\xa2.Pos", "\x82\xa0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("line: " + c.line);
+        EXPECT_EQ(Tokens(c.line), c.tokens);
+    }
+}
+
+TEST(Tokenise, OnlyTheFirst4095BytesTakePart) {
+    // A token that straddles the limit is cut at it.
+    const std::string longWord = std::string(4094, 'a') + "bc";
+    EXPECT_EQ(Tokens(longWord), (std::vector<std::string>{std::string(4094, 'a') + "b"}));
+    // A comma as byte 4095 is a comma at the end of the line: an empty last token.
+    const std::string line = "Pos,1," + std::string(4089, ' ') + "2";
+    ASSERT_EQ(line.size(), 4096u);
+    EXPECT_EQ(Tokens(line), (std::vector<std::string>{"Pos", "1", ""}));
+    // Blanks up to the limit leave no token at all.
+    EXPECT_TRUE(Tokens(std::string(4095, ' ') + "Hide").empty());
+    EXPECT_EQ(Tokens(std::string(4094, ' ') + "Hide"), (std::vector<std::string>{"H"}));
+}
+
+TEST(NumberRule, TokensAndTheirValues) {
+    struct Case {
+        const char* token;
+        std::optional<std::int32_t> value;
+    };
+    const Case cases[] = {
+        {"0", 0},
+        {"5", 5},
+        {"+5", 5},
+        {"-5", -5},
+        {"-0", 0},
+        {"010", 10},  // leading zeros stay decimal
+        {"  42", 42},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"0000000000002147483647", 2147483647},
+        {"$1F", 31},
+        {"x1F", 31},
+        {"X1f", 31},
+        {"0x1F", 31},
+        {"0X1f", 31},
+        {"$ffffffff", -1},
+        {"$80000000", -2147483647 - 1},
+        {"$000000001", 1},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"$100000000", std::nullopt},
+        {"", std::nullopt},
+        {" ", std::nullopt},
+        {"-", std::nullopt},
+        {"+", std::nullopt},
+        {"$", std::nullopt},
+        {"x", std::nullopt},
+        {"0x", std::nullopt},
+        {"-$5", std::nullopt},
+        {"+0x5", std::nullopt},
+        {"5px", std::nullopt},
+        {"5 ", std::nullopt},  // nothing may follow the digits
+        {"\t5", std::nullopt},  // only spaces may lead
+        {"1.5", std::nullopt},
+        {"$1G", std::nullopt},
+        {"0x-5", std::nullopt},
+        {"--5", std::nullopt},
+        {"00x5", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("token: '") + c.token + "'");
+        EXPECT_EQ(ParseNumber(c.token), c.value);
+        EXPECT_EQ(ParseNumber(c.token, 77), c.value.value_or(77));
+    }
+}
+
+// A stage whose blocks are named like the keywords, each leaving a mark on the target it runs
+// with, so that a line shows whether it ran a command or called a block.
+std::string ScriptStage() {
+    std::string s =
+        "/Chr Player\n"
+        "Image,sheet,8,8\n"  // a sheet key, il:sheet,8,8 -> 0, for the "." rule
+        "Pos,300,200\n"
+        "/Chr Door\n"
+        "Pos,1,1\n"
+        "/Evt Open\n"
+        "Hide\n"
+        "/Chr Setup\n"
+        "Radius,3\n"
+        "/Evt Pos\nRadius,5\n"
+        "/Evt Image\nRadius,6\n"
+        "/Evt In\nRadius,7\n"
+        "/Evt Type\nRadius,8\n"
+        "/Evt Length\nRadius,9\n"
+        "/Evt HotPt\nRadius,10\n"
+        "/Evt Radius\nLength,11\n"
+        "/Evt Dr\nRadius,12\n"
+        "/Evt C\nRadius,13\n"
+        "/Evt Back\nRadius,14\n"
+        "/Evt Data\nRadius,15\n"
+        "/Evt OnFoo\nRadius,16\n"
+        "/Evt Hide\nRadius,17\n"
+        "/Evt Motion\nRadius,18\n"
+        "/Evt Loop\nLoop\nRadius,1\n"
+        "/Evt Ping\nPong\n"
+        "/Evt Pong\nPing\nRadius,1\n"
+        "/Start\n"
+        "Hide\n";  // runs only when something calls the Start block with a target
+    // A chain of 100 blocks, each calling the next; the last one marks its target.
+    for (int i = 1; i < 100; ++i) s += "/Evt Chain" + std::to_string(i) + "\nChain" + std::to_string(i + 1) + "\n";
+    s += "/Evt Chain100\nRadius,100\n";
+    return s;
+}
+
+class ScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.WriteStage(ScriptStage());
+        dir.WriteSolidBmp("sheet", 16, 16, clRed);
+        dir.WriteSolidBmp("bg.bmp", 20, 10, clRed);
+        dir.WriteSolidBmp("my bg.bmp", 30, 10, clBlue);
+        game = Fresh();
+    }
+
+    // A game with the stage loaded: every case starts from the same state.
+    std::unique_ptr<TestGame> Fresh() {
+        auto g = std::make_unique<TestGame>();
+        EXPECT_TRUE(g->Show());
+        EXPECT_TRUE(g->errors.empty());
+        return g;
+    }
+    static TChara& Named(TestGame& g, const char* name) {
+        const std::int32_t i = g.Get(name);
+        EXPECT_GE(i, 0) << name;
+        return g.Chara(i);
+    }
+
+    TempStageDir dir;
+    std::unique_ptr<TestGame> game;
+};
+
+TEST_F(ScriptTest, DispatchOrderAndTokenCountsWithDoorAsTarget) {
+    struct Case {
+        const char* line;
+        std::function<void(const TChara& door)> check;
+    };
+    auto untouched = [](const TChara& d) {
+        EXPECT_TRUE(d.Visible);
+        EXPECT_EQ(d.X, 1);
+        EXPECT_EQ(d.Radius, 0);
+        EXPECT_EQ(d.Length, 8);
+    };
+    auto called = [](std::int32_t mark) {
+        return [mark](const TChara& d) {
+            EXPECT_EQ(d.Radius, mark);
+            EXPECT_TRUE(d.Visible);
+            EXPECT_EQ(d.X, 1);
+        };
+    };
+    auto posAt10And20 = [](const TChara& d) {
+        EXPECT_TRUE(d.Visible);
+        EXPECT_EQ(d.X, 10);
+        EXPECT_EQ(d.Y, 20);
+        EXPECT_EQ(d.Radius, 0);
+    };
+    const Case cases[] = {
+        {"Pos,10,20", posAt10And20},
+        {"Pos 10 20", posAt10And20},
+        {"Pos , 10 ,20", posAt10And20},
+        {"Pos=10,20", posAt10And20},
+        {"   Pos,10,20", posAt10And20},
+        // Keywords with too few tokens fall through to the block of that name.
+        {"Pos,10", called(5)},
+        {"Image,hero.bmp,32",
+         [](const TChara& d) {
+             EXPECT_EQ(d.Radius, 6);
+             EXPECT_EQ(d.CellWidth, 64);
+             EXPECT_EQ(d.ImageList, nullptr);
+         }},
+        {"In,0,0,640",
+         [](const TChara& d) {
+             EXPECT_EQ(d.Radius, 7);
+             EXPECT_EQ(d.InRight, 730);
+         }},
+        {"Type", called(8)},
+        {"Length", called(9)},
+        {"HotPt,1",
+         [](const TChara& d) {
+             EXPECT_EQ(d.Radius, 10);
+             EXPECT_EQ(d.HotX, 0);
+         }},
+        {"Radius",
+         [](const TChara& d) {
+             EXPECT_EQ(d.Length, 11);
+             EXPECT_EQ(d.Radius, 0);
+         }},
+        {"Dr", called(12)},
+        {"C", called(13)},
+        {"Back", called(14)},
+        {"Data", called(15)},
+        // Matching is case-sensitive; block names are not.
+        {"pos,10,20", called(5)},
+        {"HIDE", called(17)},
+        // Hide and Motion take any count, so their blocks are never called.
+        {"Hide,1,2,3",
+         [](const TChara& d) {
+             EXPECT_FALSE(d.Visible);
+             EXPECT_EQ(d.Radius, 0);
+         }},
+        {"Motion",
+         [](const TChara& d) {
+             EXPECT_EQ(d.MotionCount, 0);
+             EXPECT_EQ(d.Radius, 0);
+         }},
+        // A word beginning with "On" is never a block name.
+        {"OnFoo,Hide", untouched},
+        {"OnFoo", untouched},
+        {",Hide", untouched},
+        {"Mark", untouched},
+        {"Setup", untouched},  // a definition block's lines are gone after it ran
+        {"Open", [](const TChara& d) { EXPECT_FALSE(d.Visible); }},
+        {"Ghost.Hide", [](const TChara& d) { EXPECT_FALSE(d.Visible); }},
+        {"Door.Open", [](const TChara& d) { EXPECT_FALSE(d.Visible); }},
+        // Only the first "." splits: the rest is a block name that is not registered.
+        {"Door.Open.Hide", untouched},
+        {"Door.", untouched},
+        {".Hide", [](const TChara& d) { EXPECT_FALSE(d.Visible); }},
+        // A "=" in a later token is ordinary text.
+        {"Pos,a=1,5",
+         [](const TChara& d) {
+             EXPECT_TRUE(d.Visible);
+             EXPECT_EQ(d.X, 0);
+             EXPECT_EQ(d.Y, 5);
+         }},
+        {"Length=$10", [](const TChara& d) { EXPECT_EQ(d.Length, 16); }},
+        {"Length=", [](const TChara& d) { EXPECT_EQ(d.Length, 8); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("line: ") + c.line);
+        auto g = Fresh();
+        TChara& door = Named(*g, "Door");
+        EXPECT_TRUE(g->Run(&door, {c.line}));
+        c.check(door);
+        EXPECT_TRUE(g->Player().Visible);
+        EXPECT_EQ(g->Player().Radius, 0);
+    }
+}
+
+TEST_F(ScriptTest, LineTargets) {
+    struct Case {
+        const char* line;
+        bool withPlayerTarget;
+        std::function<void(TestGame& g)> check;
+    };
+    auto door = [](TestGame& g) -> TChara& { return g.Chara(g.Get("Door")); };
+    auto nothing = [door](TestGame& g) {
+        EXPECT_TRUE(g.Player().Visible);
+        EXPECT_TRUE(door(g).Visible);
+        EXPECT_EQ(door(g).X, 1);
+        EXPECT_EQ(g.F().FMap.Count(), 0);
+        EXPECT_FALSE(g.F().FStart->Visible);
+    };
+    const Case cases[] = {
+        // No default target: only Back and Data, or a "." prefix that names a block.
+        {"Hide", false, nothing},
+        {"Pos,5,5", false, nothing},
+        {"Open", false, nothing},
+        {"Ghost.Hide", false, nothing},
+        {"OnTouch,Hide", false, nothing},
+        {"Player.Hide", false, [](TestGame& g) { EXPECT_FALSE(g.Player().Visible); }},
+        {"Door.Pos=10,20", false,
+         [door](TestGame& g) {
+             EXPECT_EQ(door(g).X, 10);
+             EXPECT_EQ(door(g).Y, 20);
+         }},
+        {"Door.Open", false,
+         [door](TestGame& g) {
+             EXPECT_FALSE(door(g).Visible);
+             EXPECT_TRUE(g.Player().Visible);
+         }},
+        {"Back,bg.bmp", false, [](TestGame& g) { EXPECT_EQ(g.F().FMap.Width(), 20); }},
+        {"Back=bg.bmp", false, [](TestGame& g) { EXPECT_EQ(g.F().FMap.Width(), 20); }},
+        {"Back,\"my bg.bmp\"", false, [](TestGame& g) { EXPECT_EQ(g.F().FMap.Width(), 30); }},
+        // Back ignores the target it is given.
+        {"Player.Back,bg.bmp", true,
+         [](TestGame& g) {
+             EXPECT_EQ(g.F().FMap.Width(), 20);
+             EXPECT_TRUE(g.Player().Visible);
+         }},
+        // A block call passes the line target on: Open's Hide hides Door, not the player.
+        {"Door.Open", true,
+         [door](TestGame& g) {
+             EXPECT_FALSE(door(g).Visible);
+             EXPECT_TRUE(g.Player().Visible);
+         }},
+        {"Ghost.Hide", true, [](TestGame& g) { EXPECT_FALSE(g.Player().Visible); }},
+        // Sheet keys are no characters: neither as a prefix nor as a block name.
+        {"\"il:sheet,8,8.Hide\"", true,
+         [](TestGame& g) {
+             EXPECT_FALSE(g.Player().Visible);
+             EXPECT_FALSE(g.F().FStart->Visible);
+         }},
+        {"\"il:sheet,8,8\"", true, nothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("line: ") + c.line);
+        auto g = Fresh();
+        ASSERT_EQ(g->Get("il:sheet,8,8"), 0);
+        EXPECT_TRUE(g->Run(c.withPlayerTarget ? &g->Player() : nullptr, {c.line}));
+        c.check(*g);
+        EXPECT_TRUE(g->errors.empty());
+    }
+}
+
+TEST_F(ScriptTest, LinesRunInOrderAndBlankLinesAreSkipped) {
+    TChara& door = Named(*game, "Door");
+    EXPECT_TRUE(game->Run(&door, {"Pos,5,6", "", " \t ", "Hide", "Length,3", "Pos,7,8"}));
+    EXPECT_TRUE(door.Visible);
+    EXPECT_EQ(door.X, 7);
+    EXPECT_EQ(door.Length, 3);
+}
+
+TEST_F(ScriptTest, NoneScriptRunsNothing) {
+    EXPECT_TRUE(game->app.Guard(&game->F().Timer, [&] { game->F().RunScript(&game->Player(), nullptr); }));
+}
+
+TEST_F(ScriptTest, LineWithoutTokenInItsFirst4095BytesEndsTheRun) {
+    TChara& door = Named(*game, "Door");
+    EXPECT_FALSE(game->Run(&door, {std::string(4095, ' ') + "Hide", "Radius,9"}));
+    ASSERT_EQ(game->errors.size(), 1u);
+    EXPECT_EQ(game->errors[0], "ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています.");
+    EXPECT_TRUE(door.Visible);
+    EXPECT_EQ(door.Radius, 0);
+}
+
+TEST_F(ScriptTest, DeepChainOfBlockCallsRuns) {
+    TChara& door = Named(*game, "Door");
+    EXPECT_TRUE(game->Run(&door, {"Chain1"}));
+    EXPECT_EQ(door.Radius, 100);
+}
+
+TEST_F(ScriptTest, EndlessBlockCallsEndInAnErrorBoxNamingTheBlock) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> names;  // the block the box may name
+    };
+    const Case cases[] = {
+        {"Loop", {"Loop"}},
+        {"Ping", {"Ping", "Pong"}},
+        {"Door.Pong", {"Ping", "Pong"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("line: ") + c.line);
+        auto g = Fresh();
+        TChara& door = Named(*g, "Door");
+        EXPECT_FALSE(g->Run(&door, {c.line, "Radius,2"}));
+        ASSERT_EQ(g->errors.size(), 1u);
+        const std::string& text = g->errors[0];
+        bool named = false;
+        for (const auto& n : c.names) named = named || text.find(n) != std::string::npos;
+        EXPECT_TRUE(named) << text;
+        EXPECT_EQ(text.back(), '.');
+        // The error ends every enclosing run: no line after a call ran.
+        EXPECT_EQ(door.Radius, 0);
+        // The bound is counted afresh afterwards: a deep chain still runs.
+        EXPECT_TRUE(g->Run(&door, {"Chain1"}));
+        EXPECT_EQ(door.Radius, 100);
+        EXPECT_EQ(g->errors.size(), 1u);
+    }
+}
+
+TEST_F(ScriptTest, EndlessBlockCallsInADefinitionStopTheLoad) {
+    dir.WriteStage("/Evt Loop\nLoop\n/Chr Dog\nLoop\n/Start\nPlayer.Pos,1,1\n");
+    TestGame g;
+    EXPECT_FALSE(g.Show());
+    ASSERT_EQ(g.errors.size(), 1u);
+    EXPECT_NE(g.errors[0].find("Loop"), std::string::npos) << g.errors[0];
+    EXPECT_FALSE(g.Player().Visible);
+    EXPECT_FALSE(g.F().Timer.Enabled());
+}
+
+}  // namespace
