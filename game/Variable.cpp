@@ -114,8 +114,8 @@ void TfmMain::TVariable::Put(std::string_view name, std::int32_t value, TKind ki
     const bool firstOfName = Find(NameOf(e)) < 0;
     FList.push_back(std::move(e));
     if (!firstOfName) return;
-    if ((FList.size() + 1) * 2 > FSlots.size()) Grow();  // also indexes the new entry
-    else IndexEntry(static_cast<std::uint32_t>(FList.size() - 1));
+    if ((FList.size() + 1) * 2 > FSlots.size()) Grow();
+    IndexEntry(static_cast<std::uint32_t>(FList.size() - 1));
 }
 
 std::string TfmMain::TVariable::Entry(int i) const {

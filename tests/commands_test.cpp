@@ -333,7 +333,8 @@ TEST_F(CommandsTest, EachHandlerCommandSetsOnlyItsOwnField) {
         ASSERT_TRUE(g->Run(nullptr, {std::string("Door.") + f.word + ",Hide,\"Pos,1,2\""}));
         EXPECT_EQ(LinesOf(door.*f.field), (std::vector<std::string>{"Hide", "Pos,1,2"}));
         for (const Field& other : fields) {
-            if (other.field != f.field) EXPECT_EQ(door.*other.field, nullptr) << other.word;
+            if (other.field == f.field) continue;
+            EXPECT_EQ(door.*other.field, nullptr) << other.word;
         }
         // Replacing refills the same list; a lone keyword removes it.
         const TStringList* list = (door.*f.field).get();

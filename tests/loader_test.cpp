@@ -216,7 +216,7 @@ TEST_F(LoaderTest, TagKindsNamesAndFlags) {
          {{"Dog", 3}}},
         // Body lines keep their bytes: leading blanks, a leading blank before "/", trailing blanks.
         {"/Evt Bark\n  Hide  \n /Chr Dog\n\tHide\n", {{false, true, V{"  Hide  ", " /Chr Dog", "\tHide"}}},
-         {{"Dog", -1}}},
+         {{"Bark", 2}, {"Dog", -1}}},
         // Lines before the first tag belong to no block.
         {"Player.Pos,1,1\nHide\n/Evt Bark\n", {{false, true, V{}}}, {{"Bark", 2}}},
     };
@@ -481,8 +481,12 @@ TEST_F(LoaderTest, StaleBlockNameAfterRestart) {
         game.errors.clear();
         dir.WriteStage(c.stage);
         EXPECT_EQ(game.Restart(), c.error == nullptr);
-        if (c.error != nullptr) EXPECT_EQ(game.errors, V{c.error});
-        if (game.F().FCharas.size() > 2) EXPECT_EQ(game.Chara(2).Radius, c.radiusOfIndex2);
+        if (c.error != nullptr) {
+            EXPECT_EQ(game.errors, V{c.error});
+        }
+        if (game.F().FCharas.size() > 2) {
+            EXPECT_EQ(game.Chara(2).Radius, c.radiusOfIndex2);
+        }
         EXPECT_EQ(game.Get("Gone"), 4);
     }
 }

@@ -44,7 +44,7 @@ protected:
     }
     TChara& A() { return game.Chara(2); }
     TChara& B() { return game.Chara(3); }
-    std::vector<std::string> Entries() const {
+    std::vector<std::string> Entries() {
         std::vector<std::string> out;
         for (int i = 0; i < game.F().FVariable->Count(); ++i) out.push_back(game.F().FVariable->Entry(i));
         return out;

@@ -251,20 +251,25 @@ TEST_F(TickTest, StepVisitsVisibleCharactersFromIndexTwoOfAnyKind) {
         "/Player\nType Stop\nOnOut \"Dr 1\"\nOnTouch \"Dr 1\"\nRadius 5\nIn 0,0,0,0\n"
         "/Chr A\nType Fall\nLength 3\n"
         "/Evt E\nDr 0\n"
-        "/Start\nData map.bmp\nE.Pos 1,1\nE.Type Fall\nStart.Pos 1,1\nStart.Type Fall\n"
-        "Start.Motion 1,2,3\nStart.OnOut \"Dr 1\"\nStart.In 0,0,0,0\n");
+        "/Start\nData map.bmp\nE.Pos 1,1\nE.Type Fall\n");
     ASSERT_TRUE(game.Show());
-    TChara& start = game.Chara(0);
     TChara& e = game.Chara(3);
-    ASSERT_TRUE(start.Visible);
     ASSERT_TRUE(e.Visible);
     ASSERT_FALSE(A().Visible);
+    // The Start block, however it is set up, is never stepped.
+    TChara& start = game.Chara(0);
+    start.Visible = true;
+    start.Type = M::Fall;
+    start.Y = 1;
+    SetMotion(start, {1, 2, 3});
+    start.OnOut = Script({"Dr 1"});
+    start.InBottom = 0;
     P().Visible = true;
     P().Y = 2;
     ASSERT_TRUE(game.Tick());
     EXPECT_EQ(e.Y, 9);        // stepped: fell by the default length
     EXPECT_EQ(A().Y, 0);      // hidden: not stepped
-    EXPECT_EQ(start.Y, 1);    // the Start block is never stepped
+    EXPECT_EQ(start.Y, 1);
     EXPECT_EQ(start.C, 0);
     EXPECT_EQ(start.Dr, 0);
     EXPECT_EQ(P().Dr, 0);     // the player's own OnOut and OnTouch never run

@@ -287,9 +287,6 @@ struct Sheet {
     bool write(const std::string& path) const { return writeBmp(path, cw * cols, ch * rows, px); }
 };
 
-}  // namespace
-
-namespace {
 
 // ---------------------------------------------------------------------------------------------
 // The scene's layout. The background and the attribute map are both drawn from these, so the
@@ -394,7 +391,6 @@ void paintSky(Layer& L) {
             const float d = std::hypot(x + 0.5f - sx, y + 0.5f - sy);
             L.blend(x, y, Col{255, 244, 214}, 0.55f * std::exp(-d / 70));
         }
-    fill(L, circle(sx, sy, 24), Col{255, 250, 226}, 0.35f);
     fill(L, circle(sx, sy, 18), Col{255, 247, 212});
     // Clouds: heaps of puffs, white on top and greyer underneath.
     struct Cloud { float x, y, s; };
@@ -655,7 +651,7 @@ void paintTree(Layer& L) {
                      {x - 12, base}}),
          barkShade);
     fill(L, ellipse(x - 6, 262, 3, 5), Col{62, 42, 30});  // a knot hole
-    // The crown: dark clumps at the back, lit clumps in front, then leaf speckles and apples.
+    // The crown: dark clumps at the back, lit clumps in front, then flecks of single leaves and the apples.
     Dice d{151};
     struct Clump { float x, y, r; };
     std::vector<Clump> clumps;
@@ -886,9 +882,6 @@ std::vector<Rgb8> makeBackground() {
     return px;
 }
 
-}  // namespace
-
-namespace {
 
 // ---------------------------------------------------------------------------------------------
 // The attribute map: red where the player walks, blue where it walks behind the cottage's front
@@ -1131,19 +1124,19 @@ Sheet makePuffSheet() {
 
 // Smoke from the chimney: puffs that rise, swell and pale; six frames that loop.
 Layer drawSmoke(int frame) {
-    Layer L(24, 48);
+    Layer L(32, 64);
     for (int j = 0; j < 3; ++j) {
         const float q = ((frame + 2 * j) % 6 + 0.5f) / 6;
-        const float x = 10 + std::sin(q * 5) * 2 + q * 4, y = 44 - q * 36, r = 2.6f + q * 5.4f;
-        const Col c = mix(Col{170, 170, 176}, Col{238, 238, 242}, q);
-        fill(L, circle(x, y, r), litBall(x, y, r, mix(c, Col{255, 255, 255}, 0.5f), c, scale(c, 0.85f)));
-        fill(L, circle(x + r * 0.6f, y + r * 0.3f, r * 0.6f), litBall(x, y, r, c, c, scale(c, 0.85f)));
+        const float x = 12 + std::sin(q * 4) * 2 + q * 7, y = 63 - q * 54, r = 2.5f + q * 7.5f;
+        const Col c = mix(Col{176, 176, 184}, Col{240, 240, 246}, q);
+        fill(L, circle(x, y, r), litBall(x, y, r, mix(c, Col{255, 255, 255}, 0.6f), c, scale(c, 0.86f)));
+        fill(L, circle(x + r * 0.55f, y + r * 0.35f, r * 0.62f), litBall(x, y, r, c, c, scale(c, 0.86f)));
     }
     return L;
 }
 
 Sheet makeSmokeSheet() {
-    Sheet s(24, 48, 6, 1);
+    Sheet s(32, 64, 6, 1);
     for (int f = 0; f < 6; ++f) s.put(f, 0, finishCell(drawSmoke(f), std::nullopt));
     return s;
 }
