@@ -190,7 +190,7 @@ private:
     std::size_t p_ = 0;
 };
 
-TEST(JsonReader, ReadsWhatTheDumpWrites) {
+TEST(DumpJsonReader, ReadsWhatTheDumpWrites) {
     const Json j = JsonReader(R"({"a": [1, -2, true, false, null], "b": "x\"\\\u00e9\n", "c": {}})").Document();
     EXPECT_EQ(j["a"].size(), 5u);
     EXPECT_EQ(j["a"][1].number, -2);
@@ -250,7 +250,7 @@ Result RunProgram(const std::vector<std::string>& args) {
 
 int LineCount(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
 
-class CliTest : public ::testing::Test {
+class CliDumpTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // The stage lives in a subfolder: the program must enter STAGE_DIR to find it.
@@ -274,7 +274,7 @@ protected:
     fs::path stage;
 };
 
-TEST_F(CliTest, DumpOfALoadedStage) {
+TEST_F(CliDumpTest, DumpOfALoadedStage) {
     Write("Stage4.dat",
           "/Chr Player\r\n"
           "Image,hero.bmp,16,16\r\n"
@@ -371,7 +371,7 @@ TEST_F(CliTest, DumpOfALoadedStage) {
     EXPECT_EQ(c[4]["lines"].Strings(), (std::vector<std::string>{"Hide"}));
 }
 
-TEST_F(CliTest, MissingStageFile) {
+TEST_F(CliDumpTest, MissingStageFile) {
     const Result r = RunProgram({"--headless", "--dump", "-", stage.string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "quenwick: ﾌｧｲﾙ Stage4.dat は開けません.\n");
@@ -382,7 +382,7 @@ TEST_F(CliTest, MissingStageFile) {
     EXPECT_EQ(d["charas"].size(), 2u);
 }
 
-TEST_F(CliTest, DumpFileIsTakenFromTheStartingFolder) {
+TEST_F(CliDumpTest, DumpFileIsTakenFromTheStartingFolder) {
     Write("Stage4.dat", "/Chr Dog\nPos,1,2\n");
     const Result r = RunProgram({"--headless", "--dump", "out.json", stage.string()});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -393,7 +393,7 @@ TEST_F(CliTest, DumpFileIsTakenFromTheStartingFolder) {
     EXPECT_EQ(d["charas"][2]["x"].number, 1);
 }
 
-TEST_F(CliTest, HelpAndVersionExitZero) {
+TEST_F(CliDumpTest, HelpAndVersionExitZero) {
     const Result help = RunProgram({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--headless"), std::string::npos) << help.out;
@@ -406,7 +406,7 @@ TEST_F(CliTest, HelpAndVersionExitZero) {
     EXPECT_EQ(version.err, "");
 }
 
-TEST_F(CliTest, UsageErrorsExitTwoWithOneLine) {
+TEST_F(CliDumpTest, UsageErrorsExitTwoWithOneLine) {
     const std::vector<std::vector<std::string>> cases = {
         {"--bogus"},
         {"--headless", "--frobnicate", stage.string()},
@@ -426,7 +426,7 @@ TEST_F(CliTest, UsageErrorsExitTwoWithOneLine) {
     }
 }
 
-TEST_F(CliTest, StageDirThatCannotBeEntered) {
+TEST_F(CliDumpTest, StageDirThatCannotBeEntered) {
     const fs::path file = dir.Path() / "plain.txt";
     WriteFile(file, "x");
     const std::string cases[] = {(dir.Path() / "no-such-folder").string(), file.string()};

@@ -271,6 +271,15 @@ TEST_F(LoaderTest, StartAndPlayerAreContinuedByLaterTags) {
     EXPECT_FALSE(game.Player().IsEvt);
 }
 
+TEST_F(LoaderTest, StartTaggedAsDefinitionStillRunsLastAndKeepsItsLines) {
+    dir.WriteStage("/Chr Start\nPlayer.Pos,1,1\n/Chr Player\nPos,5,5\n");
+    ASSERT_TRUE(game.Show());
+    EXPECT_TRUE(game.F().FStart->IsChr);
+    EXPECT_FALSE(game.F().FStart->IsEvt);
+    EXPECT_EQ(LinesOf(game.F().FStart->Lines), V{"Player.Pos,1,1"});
+    EXPECT_EQ(game.Player().X, 1);
+}
+
 TEST_F(LoaderTest, PlayerTaggedAsEventKeepsItsLinesAndIsNotDefined) {
     dir.WriteStage("/Chr Player\nPos,1,1\n/Evt Player\nRadius,2\n");
     ASSERT_TRUE(game.Show());

@@ -24,11 +24,12 @@ constexpr TColor kColours[] = {0x0000F8, 0x00FC00, 0xF80000, 0x102030, 0x000000,
 constexpr int kColourCount = 7;
 
 // Rows with runs and with odd and even stretches of differing pixels, so RLE files hold both
-// encodings and their padding; widths that need row padding at every depth.
+// encodings and their padding, and the file's last row ends in such a stretch; a width that
+// needs row padding at every depth.
 constexpr int kW = 10;
 constexpr int kH = 3;
 constexpr int kIndex[kH][kW] = {
-    {0, 0, 0, 1, 2, 3, 1, 2, 4, 4},
+    {0, 0, 0, 1, 2, 3, 1, 2, 4, 3},
     {5, 6, 1, 1, 1, 1, 2, 0, 0, 0},
     {3, 4, 5, 6, 3, 4, 5, 6, 3, 4},
 };
@@ -63,6 +64,15 @@ BmpOptions Options(int bits, std::uint32_t headerSize = 40) {
     o.bits = bits;
     o.headerSize = headerSize;
     return o;
+}
+
+// A file that holds every byte of a w x h picture: its bottom row in colour, zero bytes above.
+std::string CompleteBmp(int w, int h, int bits, TColor bottom = 0x0000F8) {
+    std::string file = MakeBmp(w, 1, std::vector<TColor>(static_cast<std::size_t>(w), bottom), Options(bits));
+    const std::size_t stride = file.size() - GetLe32(file, bmpfield::kPixelOffset);
+    PutLe32(file, bmpfield::kHeight, static_cast<std::uint32_t>(h));
+    file.resize(file.size() + stride * static_cast<std::size_t>(h - 1), '\0');
+    return file;
 }
 
 struct Variant {
@@ -177,6 +187,10 @@ std::vector<MalformedCase> MalformedCases() {
         {"one row taller than the largest side", sized(1, kMaxBitmapSide + 1)},
         {"sides allowed, pixels one row too many", sized(4096, 4097)},
         {"within the limits but no pixel data for it", sized(4096, 4096)},
+        // Complete files, which Qt would decode: only our limits refuse them.
+        {"complete, one column wider than the largest side", CompleteBmp(kMaxBitmapSide + 1, 1, 1)},
+        {"complete, one row taller than the largest side", CompleteBmp(1, kMaxBitmapSide + 1, 1)},
+        {"complete, one row more pixels than allowed", CompleteBmp(4096, 4097, 1)},
         {"planes 0", set16(rgb, kPlanes, 0)},
         {"bit count 0", set16(rgb, kBitCount, 0)},
         {"bit count 7", set16(rgb, kBitCount, 7)},
@@ -187,6 +201,8 @@ std::vector<MalformedCase> MalformedCases() {
         {"palette colours 2^32-1", set32(indexed, kColorsUsed, 0xFFFFFFFF)},
         {"pixel offset past the end", set32(rgb, kPixelOffset, 0xFFFFFFF0)},
         {"pixel offset at the very end", set32(rgb, kPixelOffset, static_cast<std::uint32_t>(rgb.size()))},
+        {"pixel offset 0 and the last row missing",
+         Mutated(indexed, [](std::string& b) { PutLe32(b, kPixelOffset, 0); b.resize(b.size() - 4); })},
         {"pixel offset leaves too few rows", set32(rgb, kPixelOffset, static_cast<std::uint32_t>(rgb.size() - 8))},
         {"RLE stream without its end", Mutated(rle, [](std::string& b) { b.resize(b.size() - 2); })},
         {"RLE literal run longer than the file",
@@ -241,10 +257,7 @@ TEST(BitmapLoad, LargestAllowedPictureDecodes) {
     // 16 bits a pixel: Qt decodes it at 32, which is what its allocation limit must allow.
     const int w = kMaxBitmapSide;
     const int h = static_cast<int>(kMaxBitmapPixels / kMaxBitmapSide);
-    std::string file = MakeBmp(w, 1, std::vector<TColor>(static_cast<std::size_t>(w), 0x0000F8), Options(16));
-    const std::size_t stride = file.size() - GetLe32(file, bmpfield::kPixelOffset);
-    PutLe32(file, bmpfield::kHeight, static_cast<std::uint32_t>(h));
-    file.resize(file.size() + stride * static_cast<std::size_t>(h - 1), '\0');  // black rows above
+    const std::string file = CompleteBmp(w, h, 16);
     TBitmap bmp;
     bmp.LoadFromBytes(file);
     ASSERT_EQ(bmp.Width(), w);

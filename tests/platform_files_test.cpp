@@ -32,7 +32,11 @@ class StageFiles : public testing::Test {
 protected:
     void SetUp() override {
         for (const char* sub : {"Sub", "Data", "a", "a/B"}) fs::create_directory(dir.Path() / sub);
-        const std::string files[] = {"Sub/Me.BMP", "Data/" + kSo + ".bmp", "a/B/c.TXT", "Dup.txt", "dup.TXT",
+        // Case-blind triplets, the byte-wise first made in the middle: the choice must not follow
+        // the order in which the disk lists them.
+        fs::create_directory(dir.Path() / "Triplets");
+        const std::string files[] = {"Sub/Me.BMP", "Data/" + kSo + ".bmp", "a/B/c.TXT", "dup.TXT", "Dup.txt",
+                                     "Triplets/dup.TXT", "Triplets/DUP.txt", "Triplets/Dup.txt",
                                      kFullUtf8 + ".txt", "sjis" + kSoSjis + ".bmp" /* left in Shift-JIS on disk */};
         for (const std::string& file : files)
             WriteFile(dir.Path() / file, file);
@@ -66,7 +70,7 @@ TEST_F(StageFiles, FindsEveryPartOfThePathWithoutRegardToCase) {
         {"UTF-8 name of a file named in Shift-JIS on disk", "SJIS" + kSo + ".BMP", "sjis" + kSoSjis + ".bmp"},
         {"full-width letters in another case", kFullSjis + ".TXT", kFullUtf8 + ".txt"},
         {"exact spelling wins over a case-blind match", "dup.TXT", "dup.TXT"},
-        {"of two case-blind matches, the byte-wise first", "DUP.txt", "Dup.txt"},
+        {"of several case-blind matches, the byte-wise first", "triplets/dUp.Txt", "Triplets/DUP.txt"},
         {"missing file", "sub\\missing.bmp", ""},
         {"missing folder", "nowhere\\me.bmp", ""},
         {"a file taken as a folder", "sub\\me.bmp\\x", ""},

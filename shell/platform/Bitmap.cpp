@@ -138,10 +138,9 @@ void ValidateHeader(const ByteView& data) {
         Require(data.Holds(pos, paletteBytes));
         pos += paletteBytes;
     }
-    // Like Qt, a pixel offset that points into the headers means "right after them".
-    Require(pixelOffset < data.Size());
+    // Like Qt, a pixel offset that points into the headers means "right after them". One past
+    // the end fails the checks below, which need at least one byte of pixel data.
     const std::size_t pixelStart = std::max<std::size_t>(pos, pixelOffset);
-    Require(pixelStart < data.Size());
 
     if (rle) {
         Require(RleStreamComplete(data, pixelStart, rows, compression == kCompressionRle4));

@@ -32,7 +32,7 @@ QString DisplayName(const fs::path& p) {
 // does not depend on the order in which the disk lists them).
 std::optional<fs::path> MatchPart(const fs::path& dir, const std::string& part) {
     const fs::path exact = dir / part;
-    if (part == "." || part == ".." || Exists(exact)) return exact;
+    if (Exists(exact)) return exact;  // "." and ".." too: they always exist
 
     const QString wanted = QString::fromStdString(part);
     std::optional<fs::path> best;

@@ -117,8 +117,9 @@ std::uint16_t GameWindow::VirtualKey(int k) {
 
 void GameWindow::keyPressEvent(QKeyEvent* event) {
     std::uint16_t key = VirtualKey(event->key());
-    const TShiftState shift{(event->modifiers() & Qt::ShiftModifier) != 0,
-                            (event->modifiers() & Qt::AltModifier) != 0,
+    // The Shift member is the state with the event applied: true for Shift's own key down.
+    const bool shiftHeld = event->key() == Qt::Key_Shift || (event->modifiers() & Qt::ShiftModifier) != 0;
+    const TShiftState shift{shiftHeld, (event->modifiers() & Qt::AltModifier) != 0,
                             (event->modifiers() & Qt::ControlModifier) != 0};
     // A held key repeats its key down, as on Windows.
     Call([&] { FForm->FormKeyDown(key, shift); });
@@ -128,7 +129,7 @@ void GameWindow::keyReleaseEvent(QKeyEvent* event) {
     // X11 sends a release before every repeated press; Windows sends none.
     if (event->isAutoRepeat()) return;
     std::uint16_t key = VirtualKey(event->key());
-    // The Shift member is the state after the event: false for Shift's own release.
+    // The Shift member is the state with the event applied: false for Shift's own key up.
     bool shiftHeld = (event->modifiers() & Qt::ShiftModifier) != 0;
     if (event->key() == Qt::Key_Shift) shiftHeld = false;
     const TShiftState shift{shiftHeld, (event->modifiers() & Qt::AltModifier) != 0,
