@@ -69,7 +69,7 @@ void GameWindow::ShowFirst() {
     resize(FForm->ClientWidth(), FForm->ClientHeight());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     }
     show();
     activateWindow();
