@@ -1,6 +1,7 @@
 // Shared by the benchmarks: a temporary stage folder and a form with silent boxes.
 #pragma once
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +11,14 @@
 #include <string>
 
 #include "game/MainForm.h"
+
+// Page faults are very costly on virtual machines like ours, and glibc hands large freed blocks
+// back to the system, so one run of a loop may pay for faults that the next does not: the
+// timings would measure the VM. Keeping freed memory makes every run pay the same.
+inline void KeepFreedMemory() {
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
 
 class BenchStageDir {
 public:

@@ -25,9 +25,10 @@ std::string ManyBlocks(int blocks) {
     return s;
 }
 
-// One definition block of `lines` lines, every one of which runs.
-std::string OneLongBlock(int lines) {
-    std::string s = "/Chr Player\r\n";
+// One block of `lines` lines: a definition, every line of which runs, or a callable block that
+// is only stored.
+std::string OneLongBlock(int lines, bool runs) {
+    std::string s = runs ? "/Chr Player\r\n" : "/Evt Big\r\n";
     s.reserve(static_cast<std::size_t>(lines) * 16);
     for (int i = 0; i < lines; ++i) s += "Pos," + std::to_string(i % 640) + ",20\r\n";
     return s;
@@ -69,10 +70,23 @@ void RunLoad(benchmark::State& state, const std::string& stage) {
 }
 
 void BM_LoadBlocks(benchmark::State& state) { RunLoad(state, ManyBlocks(static_cast<int>(state.range(0)))); }
-void BM_LoadLongBlock(benchmark::State& state) { RunLoad(state, OneLongBlock(static_cast<int>(state.range(0)))); }
+void BM_LoadLongBlock(benchmark::State& state) {
+    RunLoad(state, OneLongBlock(static_cast<int>(state.range(0)), true));
+}
+void BM_LoadLongStoredBlock(benchmark::State& state) {
+    RunLoad(state, OneLongBlock(static_cast<int>(state.range(0)), false));
+}
 
 }  // namespace
 
 BENCHMARK(BM_LoadBlocks)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLongBlock)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(BM_LoadLongStoredBlock)->Arg(100000)->Unit(benchmark::kMillisecond);
+int main(int argc, char** argv) {
+    KeepFreedMemory();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

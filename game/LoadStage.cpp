@@ -53,10 +53,6 @@ void TfmMain::LoadStage(const std::string& stage) {
     // that the blocks share, so loading copies no line.
     auto shared = std::make_shared<TSharedLines>();
     shared->Content = ReadStageFile(StageFileName(stage));
-    // At most one body line per line end (and one after the last): one allocation for them all.
-    shared->Items.reserve(static_cast<std::size_t>(
-        std::count(shared->Content.begin(), shared->Content.end(), '\n') +
-        std::count(shared->Content.begin(), shared->Content.end(), '\r') + 1));
 
     // 5: tag lines choose the current block; body lines go to it. Each block's lines form one
     // run of the shared array, unless a later tag named the block again (Start and Player can

@@ -19,7 +19,7 @@ std::int32_t TCommandLine::Number(int k, std::int32_t def) const {
 void CmdBack(const TCommandLine& l) {
     TfmMain& f = l.form;
     TBitmap bmp;
-    bmp.LoadFromFile(l.tokens[1]);  // fails before FMap is touched
+    bmp.LoadFromFile(std::string(l.tokens[1]));  // fails before FMap is touched
     f.FMap.SetWidth(bmp.Width());
     f.FMap.SetHeight(bmp.Height());
     // A background of the same size replaces the one in view: FMap holds one image.
@@ -30,7 +30,7 @@ void CmdBack(const TCommandLine& l) {
 void CmdData(const TCommandLine& l) {
     TfmMain& f = l.form;
     TBitmap map;
-    map.LoadFromFile(l.tokens[1]);  // fails before any size changes
+    map.LoadFromFile(std::string(l.tokens[1]));  // fails before any size changes
     *f.FDataMap = std::move(map);
     f.FBuffer->SetWidth(f.FDataMap->Width());
     f.FBuffer->SetHeight(f.FDataMap->Height());
@@ -46,7 +46,7 @@ void CmdImage(const TCommandLine& l) {
         if (l.form.Observer) l.form.Observer->LineIgnored(l.line, Reason::CellBelowOne, l.tokens[0]);
         return;
     }
-    l.form.LoadImage(l.target, l.tokens[1], w, h);
+    l.form.LoadImage(l.target, std::string(l.tokens[1]), w, h);
 }
 
 void CmdPos(const TCommandLine& l) {

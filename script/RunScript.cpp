@@ -55,9 +55,8 @@ void TfmMain::RunScript(TChara* target, TScript lines) {
         std::string_view word = tokens[0];
         // "=" rule: the text after the first "=" becomes token 1.
         if (const auto eq = word.find('='); eq != std::string_view::npos) {
-            const std::string after(word.substr(eq + 1));
-            tokens.Insert(1, after);  // may move token 0: take the word from it again
-            word = std::string_view(tokens[0]).substr(0, eq);
+            tokens.Insert(1, word.substr(eq + 1));
+            word = word.substr(0, eq);
         }
         // "." rule: a registered block before the first "." becomes the line target.
         if (const auto dot = word.find('.'); dot != std::string_view::npos) {

@@ -12,13 +12,17 @@ constexpr std::size_t kMaxTokenisedBytes = 4095;
 // Block calls nest at most this deep; one more raises ECallDepthError.
 constexpr int kMaxCallDepth = 1000;
 
-// A token list whose strings keep their storage from line to line.
+// The tokens of one line. They view a copy of the line that the list holds (and, for quoted
+// tokens with doubled quotes, their unescaped text), so they stay valid whatever the line's
+// commands do to the list the line came from; the storage is reused from line to line.
 struct TTokenList {
-    std::vector<std::string> Items;
+    std::string Line;      // the tokenised bytes of the line
+    std::string Unquoted;  // unescaped quoted tokens; never reallocated while a line is cut
+    std::vector<std::string_view> Items;
     int Count = 0;
 
-    const std::string& operator[](int i) const { return Items[static_cast<std::size_t>(i)]; }
-    std::string& Append();
+    std::string_view operator[](int i) const { return Items[static_cast<std::size_t>(i)]; }
+    // Inserts text, a view into this list's storage, as token at.
     void Insert(int at, std::string_view text);
 };
 

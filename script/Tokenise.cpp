@@ -1,9 +1,10 @@
 // The tokenising rule and the number rule.
 #include "script/Script.h"
 
-namespace {
+#include <algorithm>
+#include <array>
 
-bool IsBlank(unsigned char b) { return b >= 1 && b <= 32; }
+namespace {
 
 int HexDigit(char ch) {
     if (ch >= '0' && ch <= '9') return ch - '0';
@@ -14,17 +15,11 @@ int HexDigit(char ch) {
 
 }  // namespace
 
-std::string& TTokenList::Append() {
-    if (static_cast<std::size_t>(Count) == Items.size()) Items.emplace_back();
-    std::string& s = Items[static_cast<std::size_t>(Count++)];
-    s.clear();
-    return s;
-}
-
 void TTokenList::Insert(int at, std::string_view text) {
-    Append();
-    for (int i = Count - 1; i > at; --i) Items[static_cast<std::size_t>(i)].swap(Items[static_cast<std::size_t>(i - 1)]);
-    Items[static_cast<std::size_t>(at)].assign(text);
+    if (static_cast<std::size_t>(Count) == Items.size()) Items.emplace_back();
+    for (int i = Count; i > at; --i) Items[static_cast<std::size_t>(i)] = Items[static_cast<std::size_t>(i - 1)];
+    Items[static_cast<std::size_t>(at)] = text;
+    ++Count;
 }
 
 bool IsScriptBlank(std::string_view line) {
@@ -33,65 +28,99 @@ bool IsScriptBlank(std::string_view line) {
     return true;
 }
 
-void Tokenise(std::string_view line, TTokenList& tokens) {
+namespace {
+
+// Byte classes of the tokenising rule, looked up in one table.
+enum : unsigned char { kOther = 0, kBlank = 1, kComma = 2, kQuote = 3 };
+constexpr auto kClass = [] {
+    std::array<unsigned char, 256> t{};
+    for (int b = 1; b <= 32; ++b) t[static_cast<std::size_t>(b)] = kBlank;
+    t[','] = kComma;
+    t['"'] = kQuote;
+    return t;
+}();
+
+unsigned char ClassOf(char ch) { return kClass[static_cast<unsigned char>(ch)]; }
+
+}  // namespace
+
+void Tokenise(std::string_view source, TTokenList& tokens) {
     tokens.Count = 0;
-    if (line.size() > kMaxTokenisedBytes) line = line.substr(0, kMaxTokenisedBytes);
-    const std::size_t end = line.size();
+    tokens.Line.assign(source.data(), std::min(source.size(), kMaxTokenisedBytes));
+    tokens.Unquoted.clear();
+    if (tokens.Unquoted.capacity() < tokens.Line.size()) tokens.Unquoted.reserve(tokens.Line.size());
+    const char* const base = tokens.Line.data();
+    const std::size_t end = tokens.Line.size();
+    const std::string_view line(base, end);
     std::size_t p = 0;
-    auto skipBlanks = [&] {
-        while (p < end && IsBlank(static_cast<unsigned char>(line[p]))) ++p;
-    };
-    skipBlanks();
+    while (p < end && ClassOf(base[p]) == kBlank) ++p;
     if (p == end) return;
     for (;;) {
-        std::string& token = tokens.Append();
-        if (p < end && line[p] == '"') {
+        std::string_view token;
+        if (base[p] == '"') {
             ++p;
-            for (;;) {
-                const std::size_t q = line.find('"', p);
-                if (q == std::string_view::npos) {  // unterminated: to the end of the line
-                    token.append(line.substr(p));
-                    p = end;
-                    break;
+            const std::size_t q = line.find('"', p);
+            if (q == std::string_view::npos) {  // unterminated: to the end of the line
+                token = line.substr(p);
+                p = end;
+            } else if (q + 1 >= end || base[q + 1] != '"') {  // no doubled quote: a view will do
+                token = line.substr(p, q - p);
+                p = q + 1;
+            } else {
+                // Unescaped text never outgrows the line, so Unquoted never reallocates here.
+                const std::size_t start = tokens.Unquoted.size();
+                for (;;) {
+                    const std::size_t r = line.find('"', p);
+                    if (r == std::string_view::npos) {
+                        tokens.Unquoted.append(line.substr(p));
+                        p = end;
+                        break;
+                    }
+                    tokens.Unquoted.append(line.substr(p, r - p));
+                    if (r + 1 < end && base[r + 1] == '"') {  // a doubled quote stands for one
+                        tokens.Unquoted.push_back('"');
+                        p = r + 2;
+                    } else {
+                        p = r + 1;
+                        break;
+                    }
                 }
-                token.append(line.substr(p, q - p));
-                if (q + 1 < end && line[q + 1] == '"') {  // a doubled quote
-                    token.push_back('"');
-                    p = q + 2;
-                } else {
-                    p = q + 1;
-                    break;
-                }
+                token = std::string_view(tokens.Unquoted).substr(start);
             }
         } else {
             const std::size_t start = p;
-            while (p < end && line[p] != ',' && !IsBlank(static_cast<unsigned char>(line[p]))) ++p;
-            token.assign(line.substr(start, p - start));
+            // Up to the next blank or comma; a double quote here is an ordinary byte.
+            while (p < end) {
+                const unsigned char c = ClassOf(base[p]);
+                if (c == kBlank || c == kComma) break;
+                ++p;
+            }
+            token = line.substr(start, p - start);
         }
-        skipBlanks();
+        if (static_cast<std::size_t>(tokens.Count) == tokens.Items.size()) tokens.Items.emplace_back();
+        tokens.Items[static_cast<std::size_t>(tokens.Count++)] = token;
+        while (p < end && ClassOf(base[p]) == kBlank) ++p;
         if (p == end) return;
-        if (line[p] == ',') {
+        if (base[p] == ',') {
             ++p;
-            skipBlanks();
+            while (p < end && ClassOf(base[p]) == kBlank) ++p;
         }
     }
 }
 
 std::optional<std::int32_t> ParseNumber(std::string_view s) {
-    std::size_t p = 0;
-    while (p < s.size() && s[p] == ' ') ++p;
-    s.remove_prefix(p);
-    if (s.empty()) return std::nullopt;
+    const char* p = s.data();
+    const char* const e = p + s.size();
+    while (p < e && *p == ' ') ++p;
+    if (p == e) return std::nullopt;
 
-    std::size_t prefix = 0;
-    if (s[0] == '$' || s[0] == 'x' || s[0] == 'X') prefix = 1;
-    else if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) prefix = 2;
-    if (prefix > 0) {
-        const std::string_view digits = s.substr(prefix);
-        if (digits.empty()) return std::nullopt;
+    const bool hex = *p == '$' || *p == 'x' || *p == 'X' || (*p == '0' && e - p >= 2 && (p[1] == 'x' || p[1] == 'X'));
+    if (hex) {
+        p += *p == '0' ? 2 : 1;
+        if (p == e) return std::nullopt;
         std::uint64_t v = 0;
-        for (char ch : digits) {
-            const int d = HexDigit(ch);
+        for (; p < e; ++p) {
+            const int d = HexDigit(*p);
             if (d < 0) return std::nullopt;
             v = v * 16 + static_cast<std::uint64_t>(d);
             if (v > 0xFFFFFFFFull) return std::nullopt;
@@ -100,15 +129,16 @@ std::optional<std::int32_t> ParseNumber(std::string_view s) {
     }
 
     bool negative = false;
-    if (s[0] == '+' || s[0] == '-') {
-        negative = s[0] == '-';
-        s.remove_prefix(1);
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
     }
-    if (s.empty()) return std::nullopt;
+    if (p == e) return std::nullopt;
     std::int64_t v = 0;
-    for (char ch : s) {
-        if (ch < '0' || ch > '9') return std::nullopt;
-        v = v * 10 + (ch - '0');
+    for (; p < e; ++p) {
+        const unsigned d = static_cast<unsigned char>(*p) - '0';
+        if (d > 9) return std::nullopt;
+        v = v * 10 + d;
         if (v > 2147483648LL) return std::nullopt;
     }
     if (negative) v = -v;

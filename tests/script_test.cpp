@@ -18,7 +18,7 @@ std::vector<std::string> Tokens(std::string_view line) {
     TTokenList list;
     Tokenise(line, list);
     std::vector<std::string> out;
-    for (int i = 0; i < list.Count; ++i) out.push_back(list[i]);
+    for (int i = 0; i < list.Count; ++i) out.emplace_back(list[i]);
     return out;
 }
 
