@@ -1,14 +1,16 @@
 // Stage loading against the floor of reading the file and splitting it into lines: loading must
-// stay linear in the size of the stage.
+// stay linear in the size of the stage. The stage checker against the plain load.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 #include <string>
 
 #include "bench/BenchStage.h"
 #include "game/StageFile.h"
+#include "shell/headless/Check.h"
 #include "shell/platform/Files.h"
 
 namespace {
@@ -77,8 +79,45 @@ void BM_LoadLongStoredBlock(benchmark::State& state) {
     RunLoad(state, OneLongBlock(static_cast<int>(state.range(0)), false));
 }
 
+// CPU seconds of this thread: the machine that runs the benchmarks may be busy with other work,
+// which stretches the wall-clock times of both sides unevenly.
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The stage checker against the plain load that the window's show does (a new form, shown):
+// the checker loads the same way, then looks once at every line that runs later.
+void BM_CheckBlocks(benchmark::State& state) {
+    BenchStageDir dir;
+    dir.Write("Stage4.dat", ManyBlocks(static_cast<int>(state.range(0))));
+    std::vector<double> checks;
+    for (auto _ : state) {
+        const double t0 = ThreadSeconds();
+        const std::vector<TFinding> findings = CheckStage();
+        checks.push_back(ThreadSeconds() - t0);
+        if (!findings.empty()) state.SkipWithError("the stage has findings");
+    }
+    std::vector<double> loads;
+    for (int r = 0; r < 31; ++r) {
+        const double t0 = ThreadSeconds();
+        {
+            BenchGame game;
+            game.form->FormShow();
+        }
+        loads.push_back(ThreadSeconds() - t0);
+    }
+    const double check = Median(checks);
+    const double load = Median(loads);
+    state.counters["check_cpu_ms"] = check * 1e3;
+    state.counters["load_cpu_ms"] = load * 1e3;
+    state.counters["check_over_load"] = check / load;
+}
+
 }  // namespace
 
+BENCHMARK(BM_CheckBlocks)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadBlocks)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLongBlock)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLongStoredBlock)->Arg(100000)->Unit(benchmark::kMillisecond);

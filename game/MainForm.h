@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,11 @@ public:
     // Sprite sheets and geometry (chara/).
     void LoadImage(TChara* chara, const std::string& file, std::int32_t w, std::int32_t h);
     std::int32_t CentreDistance2(const TChara& a, const TChara& b) const;
+    // Cuts again the cached sprite sheets whose file changed(file) names, in place: the same lists
+    // at the same indices, so nothing that refers to them changes. Every changed sheet is read
+    // before any list is touched, so a sheet that fails to load leaves all of them as they were.
+    // For the window's watch; the game itself never calls it.
+    void RecutSheets(const std::function<bool(const std::string& file)>& changed);
 
     // Game loop (play/).
     void TimerTimer();
@@ -84,6 +90,7 @@ private:
     void Present();
 
     int FCallDepth = 0;  // nesting of RunScript through block calls
+    std::int64_t FRunWork = 0;  // work done so far by the outermost RunScript and its block calls
 
     std::vector<std::unique_ptr<TImageList>> FOwnedImageLists;  // owned by the form, as components
     bool FDestroyed = false;

@@ -17,6 +17,7 @@ std::int32_t TCommandLine::Number(int k, std::int32_t def) const {
 }
 
 void CmdBack(const TCommandLine& l) {
+    if (l.dry) return;
     TfmMain& f = l.form;
     TBitmap bmp;
     bmp.LoadFromFile(std::string(l.tokens[1]));  // fails before FMap is touched
@@ -28,6 +29,7 @@ void CmdBack(const TCommandLine& l) {
 }
 
 void CmdData(const TCommandLine& l) {
+    if (l.dry) return;
     TfmMain& f = l.form;
     TBitmap map;
     map.LoadFromFile(std::string(l.tokens[1]));  // fails before any size changes
@@ -46,6 +48,7 @@ void CmdImage(const TCommandLine& l) {
         if (l.form.Observer) l.form.Observer->LineIgnored(l.line, Reason::CellBelowOne, l.tokens[0]);
         return;
     }
+    if (l.dry) return;
     l.form.LoadImage(l.target, std::string(l.tokens[1]), w, h);
 }
 

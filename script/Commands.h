@@ -14,6 +14,9 @@ struct TCommandLine {
     TfmMain::TChara* target;
     const TTokenList& tokens;
     int line;
+    // Only read the arguments (the stage checker): Back, Data and Image stop before they load a
+    // file or touch the form; the other commands write only their target.
+    bool dry = false;
 
     int Count() const { return tokens.Count; }
     // Token k by the number rule; a token that is not a number gives def (and is reported to

@@ -27,4 +27,5 @@ void CmdHandler(const TCommandLine& l, std::string_view word) {
     TStringList& list = **field;
     list.Clear();
     for (int k = 1; k < l.Count(); ++k) list.Add(l.tokens[k], l.line);
+    if (l.form.Observer) l.form.Observer->HandlerSet(l.line, *t, word, list);
 }

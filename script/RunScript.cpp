@@ -5,6 +5,7 @@
 #include "chara/Chara.h"
 #include "game/Variable.h"
 #include "script/Commands.h"
+#include "script/Dispatch.h"
 #include "script/Script.h"
 #include "script/ScriptObserver.h"
 
@@ -12,24 +13,26 @@ namespace {
 
 using Reason = ScriptObserver::Reason;
 
-struct TCommand {
-    std::string_view word;
-    int minTokens;
-    CommandFn run;
-};
-
 // Dispatch order; the first entry whose word matches and whose token count holds takes the line.
 // Back and Data need no target; the others do.
 constexpr TCommand kTargetFree[] = {
-    {"Back", 2, CmdBack},
-    {"Data", 2, CmdData},
+    {"Back", 2, false, CmdBack},
+    {"Data", 2, false, CmdData},
 };
 constexpr TCommand kTargeted[] = {
-    {"Image", 4, CmdImage},   {"Pos", 3, CmdPos},       {"Hide", 1, CmdHide},
-    {"In", 5, CmdIn},         {"Motion", 1, CmdMotion}, {"Type", 2, CmdType},
-    {"Length", 2, CmdLength}, {"HotPt", 3, CmdHotPt},   {"Radius", 2, CmdRadius},
-    {"Dr", 2, CmdDr},         {"C", 2, CmdC},
+    {"Image", 4, true, CmdImage},   {"Pos", 3, true, CmdPos},       {"Hide", 1, true, CmdHide},
+    {"In", 5, true, CmdIn},         {"Motion", 1, true, CmdMotion}, {"Type", 2, true, CmdType},
+    {"Length", 2, true, CmdLength}, {"HotPt", 3, true, CmdHotPt},   {"Radius", 2, true, CmdRadius},
+    {"Dr", 2, true, CmdDr},         {"C", 2, true, CmdC},
 };
+
+// The entry of table whose word is word, or nullptr; no word stands in a table twice.
+template <std::size_t N>
+const TCommand* Find(const TCommand (&table)[N], std::string_view word) {
+    for (const TCommand& c : table)
+        if (word == c.word) return &c;
+    return nullptr;
+}
 
 // Keeps the call depth right however a nested run ends.
 struct TDepthGuard {
@@ -40,83 +43,118 @@ struct TDepthGuard {
 
 }  // namespace
 
+const TCommand* FindKeyword(std::string_view word) {
+    if (const TCommand* c = Find(kTargetFree, word)) return c;
+    return Find(kTargeted, word);
+}
+
+TDispatch DispatchLine(const TfmMain& form, TfmMain::TChara* target, TTokenList& tokens) {
+    TDispatch d;
+    d.target = target;
+    std::string_view word = tokens[0];
+    // "=" rule: the text after the first "=" becomes token 1.
+    if (const auto eq = word.find('='); eq != std::string_view::npos) {
+        tokens.Insert(1, word.substr(eq + 1));
+        word = word.substr(0, eq);
+    }
+    // "." rule: a registered block before the first "." becomes the line target.
+    if (const auto dot = word.find('.'); dot != std::string_view::npos) {
+        const std::string_view prefix = word.substr(0, dot);
+        const std::int32_t v = form.FVariable->GetBlock(prefix);
+        if (v >= 0) {
+            d.target = form.CharaAt(v);
+        } else {
+            d.prefixNotBlock = true;
+            d.badPrefix = prefix;
+        }
+        word = word.substr(dot + 1);
+    }
+    d.word = word;
+    const int n = tokens.Count;
+
+    // A keyword whose token count fails is passed over, down to the block call.
+    bool keywordTooShort = false;
+    if (const TCommand* c = Find(kTargetFree, word)) {
+        if (n >= c->minTokens) {
+            d.kind = TDispatch::TKind::Command;
+            d.command = c;
+            return d;
+        }
+        keywordTooShort = true;
+    }
+    if (d.target == nullptr) {
+        d.reason = word.empty() ? Reason::EmptyCommand : Reason::NoTarget;
+        return d;
+    }
+    if (const TCommand* c = Find(kTargeted, word)) {
+        if (n >= c->minTokens) {
+            d.kind = TDispatch::TKind::Command;
+            d.command = c;
+            return d;
+        }
+        keywordTooShort = true;
+    }
+    if (word.size() >= 2 && word.substr(0, 2) == "On") {
+        d.kind = TDispatch::TKind::Handler;
+        return d;
+    }
+    // Block call.
+    if (word.empty()) {
+        d.reason = Reason::EmptyCommand;
+        return d;
+    }
+    const std::int32_t v = form.FVariable->GetBlock(word);
+    if (v < 0) {
+        d.reason = keywordTooShort ? Reason::TooFewTokens : Reason::UnknownWord;
+        return d;
+    }
+    d.block = form.CharaAt(v);
+    if (!d.block->Lines) {
+        d.reason = Reason::BlockWithoutLines;
+        return d;
+    }
+    d.kind = TDispatch::TKind::BlockCall;
+    return d;
+}
+
+void ReportDispatch(ScriptObserver& observer, int line, const TDispatch& d) {
+    if (d.prefixNotBlock) observer.LineIgnored(line, Reason::PrefixNotBlock, d.badPrefix);
+    if (d.kind == TDispatch::TKind::Nothing) observer.LineIgnored(line, d.reason, d.word);
+}
+
 void TfmMain::RunScript(TChara* target, TScript lines) {
     if (!lines) return;
+    if (FCallDepth == 0) FRunWork = 0;  // a new outermost run: handler, definitions or Start
     TTokenList tokens;
     // The count is read again before every line: a handler may refill its own list.
     for (int i = 0; i < lines->Count(); ++i) {
         const TStringItem& item = lines->Item(i);
         if (IsScriptBlank(item.Text)) continue;
         const int lineNo = item.Line;
+        if (Observer) Observer->LineStarting(lineNo);
+        if (++FRunWork > kMaxRunWork) throw ERunLengthError();
         Tokenise(item.Text, tokens);  // from here on only the tokens are read, never item
         if (tokens.Count == 0) throw EListError();  // no token within the first 4095 bytes
 
-        TCommandLine cmd{*this, target, tokens, lineNo};
-        std::string_view word = tokens[0];
-        // "=" rule: the text after the first "=" becomes token 1.
-        if (const auto eq = word.find('='); eq != std::string_view::npos) {
-            tokens.Insert(1, word.substr(eq + 1));
-            word = word.substr(0, eq);
-        }
-        // "." rule: a registered block before the first "." becomes the line target.
-        if (const auto dot = word.find('.'); dot != std::string_view::npos) {
-            const std::int32_t v = FVariable->GetBlock(word.substr(0, dot));
-            if (v >= 0) cmd.target = CharaAt(v);
-            else if (Observer) Observer->LineIgnored(lineNo, Reason::PrefixNotBlock, word.substr(0, dot));
-            word = word.substr(dot + 1);
-        }
-        const int n = tokens.Count;
-
-        bool done = false;
-        bool keywordTooShort = false;
-        for (const TCommand& c : kTargetFree) {
-            if (word != c.word) continue;
-            if (n >= c.minTokens) {
-                c.run(cmd);
-                done = true;
-            } else {
-                keywordTooShort = true;
+        const TDispatch d = DispatchLine(*this, target, tokens);
+        if (Observer) ReportDispatch(*Observer, lineNo, d);
+        const TCommandLine cmd{*this, d.target, tokens, lineNo, false};
+        switch (d.kind) {
+            case TDispatch::TKind::Command:
+                if (d.command->word == "Back" || d.command->word == "Data" || d.command->word == "Image") {
+                    FRunWork += kFileLineWork;
+                    if (FRunWork > kMaxRunWork) throw ERunLengthError();
+                }
+                d.command->run(cmd);
+                break;
+            case TDispatch::TKind::Handler: CmdHandler(cmd, d.word); break;
+            case TDispatch::TKind::BlockCall: {
+                if (FCallDepth >= kMaxCallDepth) throw ECallDepthError(std::string(d.word), kMaxCallDepth);
+                TDepthGuard guard(FCallDepth);
+                RunScript(d.target, d.block->Lines);
+                break;
             }
-            break;
+            case TDispatch::TKind::Nothing: break;
         }
-        if (done) continue;
-        if (cmd.target == nullptr) {
-            if (Observer) Observer->LineIgnored(lineNo, word.empty() ? Reason::EmptyCommand : Reason::NoTarget, word);
-            continue;
-        }
-        for (const TCommand& c : kTargeted) {
-            if (word != c.word) continue;
-            if (n >= c.minTokens) {
-                c.run(cmd);
-                done = true;
-            } else {
-                keywordTooShort = true;
-            }
-            break;
-        }
-        if (done) continue;
-        if (word.size() >= 2 && word.substr(0, 2) == "On") {
-            CmdHandler(cmd, word);
-            continue;
-        }
-        // Block call.
-        if (word.empty()) {
-            if (Observer) Observer->LineIgnored(lineNo, Reason::EmptyCommand, word);
-            continue;
-        }
-        const std::int32_t v = FVariable->GetBlock(word);
-        if (v < 0) {
-            if (Observer)
-                Observer->LineIgnored(lineNo, keywordTooShort ? Reason::TooFewTokens : Reason::UnknownWord, word);
-            continue;
-        }
-        TChara* block = CharaAt(v);
-        if (!block->Lines) {
-            if (Observer) Observer->LineIgnored(lineNo, Reason::BlockWithoutLines, word);
-            continue;
-        }
-        if (FCallDepth >= kMaxCallDepth) throw ECallDepthError(std::string(word), kMaxCallDepth);
-        TDepthGuard guard(FCallDepth);
-        RunScript(cmd.target, block->Lines);
     }
 }

@@ -11,6 +11,12 @@
 constexpr std::size_t kMaxTokenisedBytes = 4095;
 // Block calls nest at most this deep; one more raises ECallDepthError.
 constexpr int kMaxCallDepth = 1000;
+// One run, its block calls included, does at most this much work; more raises ERunLengthError.
+// Depth alone does not bound a run: blocks that each call the next twice make a run that
+// doubles with every block. A line is one unit; a line that loads a bitmap file (Back, Data,
+// Image) weighs as much as kFileLineWork lines, since each can read megabytes.
+constexpr std::int64_t kMaxRunWork = 2000000;
+constexpr std::int64_t kFileLineWork = 1000;
 
 // The tokens of one line. They view a copy of the line that the list holds (and, for quoted
 // tokens with doubled quotes, their unescaped text), so they stay valid whatever the line's

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-
+#include "game/MainForm.h"
 
 class ScriptObserver {
 public:
@@ -23,4 +23,11 @@ public:
     virtual ~ScriptObserver() = default;
     // line: the stage file line that the script line came from (0 if unknown).
     virtual void LineIgnored(int line, Reason reason, std::string_view detail) = 0;
+    // Called before each script line runs, so that an error escaping it can be placed (the
+    // window's watch). Most observers need not care.
+    virtual void LineStarting(int /*line*/) {}
+    // A handler command gave target's handler `word` these lines (the stage checker looks at
+    // them, since a handler's lines only run later).
+    virtual void HandlerSet(int /*line*/, TfmMain::TChara& /*target*/, std::string_view /*word*/,
+                            const TStringList& /*lines*/) {}
 };

@@ -15,3 +15,12 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUENWICK_SANITIZE=ON -DQUENW
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+echo "== fuzz smoke: every fuzz target for a short while (clang, libFuzzer)"
+# From the seeds alone each time, so the smoke stays short whatever longer runs have collected.
+rm -rf build-fuzz/smoke-corpus
+mkdir -p build-fuzz
+for target in fuzz_stage fuzz_script fuzz_bmp fuzz_input; do
+  log="build-fuzz/smoke-$target.log"
+  FUZZ_SCRATCH=build-fuzz/smoke-corpus fuzz/run.sh "$target" 30 > "$log" 2>&1 || { tail -n 60 "$log"; exit 1; }
+done

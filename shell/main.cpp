@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/headless/Check.h"
 #include "shell/headless/Headless.h"
 #include "shell/headless/Input.h"
 #ifdef QUENWICK_HAS_WINDOW
@@ -26,8 +27,15 @@ const char* kUsage =
     "  --input FILE    headless: deliver the timed events of FILE\n"
     "  --dump FILE     headless: write the state as JSON at the end (- for stdout)\n"
     "  --shot FILE     headless: write the picture as a PNG file at the end\n"
+    "  --check         load the stage without a window and list its likely mistakes\n"
+    "  --watch         window: reload when the stage file or a bitmap it loaded changes\n"
+    "  --scale N       window: show the picture N (1..8) times larger, pixels sharp\n"
+    "  --record FILE   window: write the session's events as an input file for --input\n"
     "  --help          show this help and exit\n"
-    "  --version       show the version and exit\n";
+    "  --version       show the version and exit\n"
+    "\n"
+    "In the window: F3 debug view, F11 fullscreen, F12 save the frame as a PNG in the\n"
+    "current folder, Ctrl+Plus and Ctrl+Minus change the scale.\n";
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "quenwick: %s\n", message.c_str());
@@ -52,7 +60,10 @@ bool ParseCount(const std::string& s, std::int64_t& out) {
 
 int main(int argc, char** argv) {
     bool headless = false;
+    bool check = false;
     std::optional<std::string> ticksText, inputFile, dumpFile, shotFile, stageDir;
+    bool watch = false;
+    std::optional<std::string> scaleText, recordFile;
     std::vector<std::string> windowOnly;
     const std::vector<std::string> args(argv + 1, argv + argc);
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -70,9 +81,15 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == "--headless") {
             headless = true;
+        } else if (a == "--check") {
+            check = true;
         } else if (a == "--ticks" || a == "--input" || a == "--dump" || a == "--shot") {
             auto& slot = a == "--ticks" ? ticksText : a == "--input" ? inputFile : a == "--dump" ? dumpFile : shotFile;
             if (!value(slot)) return UsageError(a + " needs a value");
+        } else if (a == "--watch") {
+            watch = true;
+        } else if (a == "--scale" || a == "--record") {
+            if (!value(a == "--scale" ? scaleText : recordFile)) return UsageError(a + " needs a value");
         } else if (a.size() > 1 && a[0] == '-') {
             return UsageError("unknown option " + a + " (see --help)");
         } else {
@@ -86,6 +103,9 @@ int main(int argc, char** argv) {
         }
     }
 
+    if ((headless || check) && (watch || scaleText || recordFile))
+        return UsageError("--watch, --scale and --record need the window, not --headless or --check");
+
     THeadlessOptions options;
     options.title = TitleOf(argc > 0 ? argv[0] : nullptr);
     if (ticksText && !ParseCount(*ticksText, options.ticks))
@@ -97,6 +117,18 @@ int main(int argc, char** argv) {
     };
     options.dumpFile = absolute(dumpFile);
     options.shotFile = absolute(shotFile);
+#ifdef QUENWICK_HAS_WINDOW
+    TWindowOptions windowOptions;
+    windowOptions.watch = watch;
+    windowOptions.recordFile = absolute(recordFile);
+    windowOptions.startFolder = std::filesystem::current_path();
+    if (scaleText) {
+        std::int64_t scale = 0;
+        if (!ParseCount(*scaleText, scale) || scale < GameWindow::kScaleMin || scale > GameWindow::kScaleMax)
+            return UsageError("--scale needs a whole number from 1 to 8, not '" + *scaleText + "'");
+        windowOptions.scale = static_cast<int>(scale);
+    }
+#endif
     if (inputFile) {
         std::ifstream in(*inputFile, std::ios::binary);
         if (!in || std::filesystem::is_directory(*inputFile))
@@ -115,9 +147,10 @@ int main(int argc, char** argv) {
         if (ec) return UsageError("cannot enter " + *stageDir + ": " + ec.message());
     }
 
+    if (check) return RunCheck(stdout);
     if (headless) return RunHeadless(options);
 #ifdef QUENWICK_HAS_WINDOW
-    return RunWindow(argc, argv, options.title);
+    return RunWindow(argc, argv, options.title, windowOptions);
 #else
     return UsageError("this build has no window; use --headless");
 #endif

@@ -10,19 +10,13 @@
 #include <QTimer>
 #include <functional>
 
+#include "tests/QtApp.h"
 #include "tests/TestStage.h"
 #include "shell/window/Window.h"
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "quenwick";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt must not be torn down after its own statics at exit.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+QApplication& App() { return TestQtApp(); }
 
 // What a modal box showed while it was open, and the clock's state at that moment.
 struct SeenBox {

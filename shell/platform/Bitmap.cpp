@@ -173,8 +173,11 @@ void TBitmap::SetSize(int w, int h) {
     FHeight = h;
 }
 
+std::function<void(const std::string& fileName)> OnBitmapFileLoaded;
+
 void TBitmap::LoadFromFile(const std::string& fileName) {
     LoadFromBytes(ReadStageFile(fileName, kMaxBitmapFileBytes));
+    if (OnBitmapFileLoaded) OnBitmapFileLoaded(fileName);
 }
 
 void TBitmap::LoadFromBytes(const std::string& bytes) {

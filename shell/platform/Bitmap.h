@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ inline std::uint32_t StoredPixel(TColor c) { return kOpaque | (c & 0xFFFFFFu); }
 // Limits that keep a hostile bitmap from exhausting memory.
 constexpr std::int64_t kMaxBitmapPixels = std::int64_t{1} << 24;  // 16 Mi pixels
 constexpr int kMaxBitmapSide = 32768;
+
+// When set, told the name (as given) of every file that TBitmap::LoadFromFile loaded: the
+// window's watch learns from it which files a stage uses. Unset, it costs one test a load.
+extern std::function<void(const std::string& fileName)> OnBitmapFileLoaded;
 
 class TBitmap {
 public:

@@ -13,3 +13,5 @@ EListError::EListError() : EGameError("ﾘｽﾄのｲﾝﾃﾞｯｸｽが範�
 ECallDepthError::ECallDepthError(const std::string& blockName, int depth)
     : EGameError("ﾌﾞﾛｯｸ " + DecodeForDisplay(blockName) + " の呼び出しが " + std::to_string(depth) +
                  " 段を超えました") {}
+
+ERunLengthError::ERunLengthError() : EGameError("ｽｸﾘﾌﾟﾄの実行が長すぎます") {}

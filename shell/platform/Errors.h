@@ -35,3 +35,9 @@ class ECallDepthError : public EGameError {
 public:
     ECallDepthError(const std::string& blockName, int depth);
 };
+
+// One script run, block calls included, ran more lines than the interpreter's bound.
+class ERunLengthError : public EGameError {
+public:
+    ERunLengthError();
+};

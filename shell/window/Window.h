@@ -1,20 +1,38 @@
-// The Qt window host: one window that plays the stage of the current folder.
+// The Qt window host: one window that plays the stage of the current folder, with the stage
+// author's tools around it (watch, debug view, scale, frame saving, session recording).
 #pragma once
 
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "game/MainForm.h"
 
-// The game's window. It owns the form, mirrors its client size and picture, runs its clock,
-// and passes keys, mouse and menu to it, each call inside the application's guard.
+class StageWatcher;
+class TInputRecorder;
+
+struct TWindowOptions {
+    int scale = 1;                          // kScaleMin .. kScaleMax
+    bool watch = false;                     // reload when the stage's files change
+    std::optional<std::string> recordFile;  // write the session's events here
+    std::filesystem::path startFolder;      // where F12 saves frames; empty: the current folder
+};
+
+// The game's window. It owns the form, mirrors its client size (times the scale) and picture,
+// runs its clock, and passes keys, mouse and menu to it, each call inside the application's
+// guard. F3, F11, F12, Ctrl+Plus and Ctrl+Minus are the window's own and never reach the game.
 class GameWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit GameWindow(TApplication& app, QWidget* parent = nullptr);
+    static constexpr int kScaleMin = 1;
+    static constexpr int kScaleMax = 8;
+
+    explicit GameWindow(TApplication& app, const TWindowOptions& options = {}, QWidget* parent = nullptr);
     ~GameWindow() override;
 
     TfmMain& Form() { return *FForm; }
@@ -22,6 +40,25 @@ public:
 
     // The first show: the stage loads, then the window is sized, centred and shown.
     void ShowFirst();
+    // One clock period (what the clock's timeout runs).
+    void Tick();
+
+    int Scale() const { return FScale; }
+    void SetScale(int scale);
+    bool DebugView() const { return FDebug; }
+    bool FullScreen() const { return FFullScreen; }
+    // The error of the last watched reload that failed, until a good one; empty otherwise.
+    const QString& WatchError() const { return FWatchError; }
+    // The short note shown over the picture (a saved frame), empty when none is shown.
+    const QString& Notice() const { return FNotice; }
+    // Why the record file could not be opened; empty when it was, or when none was asked for.
+    std::string RecordError() const;
+
+    // The map pixel under a point of the window; none outside the picture.
+    std::optional<QPoint> MapPoint(QPointF windowPos) const;
+    // Saves the current frame at map size as quenwick-YYYYMMDD-HHMMSS.png in the start folder
+    // and shows where; returns the file written, or nothing.
+    std::optional<std::filesystem::path> SaveFrame();
 
     // Windows virtual-key code of a Qt key (0 for keys that have none).
     static std::uint16_t VirtualKey(int qtKey);
@@ -32,24 +69,51 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Where the picture goes: its top-left corner and its pixel size in the window.
+    struct TPlacement {
+        QPoint offset;
+        int scale = 1;
+    };
+
     template <class F>
     void Call(F&& f);
     void Sync();
     void SyncClock();
-    void Tick();
     void OpenMenu(const QPoint& globalPos);
+    TPlacement Placement() const;
+    bool TakeKey(const QKeyEvent& event);
+    void ToggleFullScreen();
+    void ShowNotice(const QString& text);
+    void Finish();
+    void WatchedFilesChanged(const std::set<std::filesystem::path>& changed);
 
     TApplication& FApp;
     std::unique_ptr<TfmMain> FForm;
     QTimer FClock;
     bool FDestroyed = false;
+    int FCalls = 0;  // calls into the game under way (a modal box may be open in one)
+
+    TWindowOptions FOptions;
+    int FScale = 1;
+    bool FDebug = false;
+    bool FFullScreen = false;
+    QRect FNormalGeometry;  // where the window was before fullscreen
+    std::optional<QPoint> FMouse;  // map pixel under the pointer, for the debug view
+    std::set<int> FTakenKeys;      // Qt keys whose press the window kept, so it keeps their release
+    QString FNotice;
+    QTimer FNoticeTimer;
+    QString FWatchError;
+    std::unique_ptr<TInputRecorder> FRecorder;
+    std::unique_ptr<StageWatcher> FWatcher;
 };
 
 // Runs the window until it is closed; returns the program's exit status.
-int RunWindow(int argc, char** argv, const std::string& title);
+int RunWindow(int argc, char** argv, const std::string& title, const TWindowOptions& options = {});
 
 // Sets up a TApplication's boxes as Qt message boxes.
 void InstallQtBoxes(TApplication& app);

@@ -1,0 +1,119 @@
+// What the fuzz targets share: a stage folder made once per process with a fixed set of good
+// and broken bitmaps, and a form whose boxes only count.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chara/Chara.h"
+#include "game/MainForm.h"
+#include "tests/BmpWriter.h"
+
+namespace fuzzgame {
+
+// A pattern of red (walkable), blue (walkable, behind scenery) and yellow (transparent in a
+// sheet), so one file works as map, background and sprite sheet.
+inline std::vector<TColor> Pattern(int w, int h) {
+    std::vector<TColor> px;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            px.push_back((x / 4 + y / 4) % 3 == 0 ? clYellow : ((x * 7 + y) % 5 == 0 ? clBlue : clRed));
+    return px;
+}
+
+// The bitmaps a fuzzed stage may name, by file name.
+inline std::vector<std::pair<std::string, std::string>> StageBitmaps() {
+    BmpOptions pal8;
+    pal8.bits = 8;
+    BmpOptions rle4;
+    rle4.bits = 4;
+    rle4.rle = true;
+    const std::string a = MakeBmp24(48, 32, Pattern(48, 32));
+    std::string huge = a;
+    PutLe32(huge, bmpfield::kWidth, 0x7FFFFFF0u);
+    PutLe32(huge, bmpfield::kHeight, 0x7FFFFFF0u);
+    return {
+        {"a.bmp", a},
+        {"b.bmp", MakeBmp(40, 30, Pattern(40, 30), pal8)},
+        {"c.bmp", MakeBmp(16, 12, Pattern(16, 12), rle4)},
+        {"map.bmp", MakeBmp24(80, 60, Pattern(80, 60))},
+        {"broken.bmp", a.substr(0, a.size() / 2)},
+        {"empty.bmp", ""},
+        {"huge.bmp", huge},
+    };
+}
+
+// Makes a fresh folder under the temp folder, fills it and makes it current. The process
+// keeps it as its current folder until it ends; libFuzzer never changes it.
+inline void EnterStageFolder() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "quenwick-fuzz-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
+    const std::filesystem::path dir(tmpl);
+    for (const auto& [name, bytes] : StageBitmaps()) WriteFile(dir / name, bytes);
+    std::filesystem::create_directory(dir / "dir.bmp");  // a name that is not a regular file
+    std::filesystem::current_path(dir);
+}
+
+// A form and its application; boxes are counted, never shown.
+struct Game {
+    TApplication app;
+    int errors = 0;
+    int messages = 0;
+    std::unique_ptr<TfmMain> form;
+
+    Game() {
+        app.OnErrorBox = [this](const std::string&, const std::string&) { ++errors; };
+        app.OnMessageBox = [this](const std::string&, const std::string&, int) {
+            ++messages;
+            return 1;
+        };
+        form = std::make_unique<TfmMain>(app);
+    }
+
+    void Show() { app.Guard(&form->Timer, [&] { form->FormShow(); }); }
+    void Restart() { app.Guard(&form->Timer, [&] { form->mnpStartClick(); }); }
+    // One clock period: a tick only while the clock runs, as the hosts do.
+    void Period() {
+        if (form->Timer.Running()) app.Guard(&form->Timer, [&] { form->TimerTimer(); });
+    }
+    void KeyDown(std::uint16_t key, bool shift) {
+        app.Guard(&form->Timer, [&] { form->FormKeyDown(key, TShiftState{shift, false, false}); });
+    }
+    void KeyUp(std::uint16_t key, bool shift) {
+        app.Guard(&form->Timer, [&] { form->FormKeyUp(key, TShiftState{shift, false, false}); });
+    }
+    void Click(int x, int y) {
+        app.Guard(&form->Timer, [&] { form->imgMainMouseDown(TMouseButton::mbLeft, TShiftState{}, x, y); });
+    }
+    void Destroy() { app.Guard(&form->Timer, [&] { form->FormDestroy(); }); }
+
+    // A few periods with the arrows and Shift pressed and released, so that movement, both
+    // Shift handlers and the facing all run.
+    void Play() {
+        constexpr std::uint16_t kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kShift = 16;
+        KeyDown(kRight, false);
+        Period();
+        KeyDown(kShift, true);
+        KeyDown(kDown, true);
+        Period();
+        KeyUp(kShift, false);
+        KeyUp(kRight, false);
+        KeyDown(kLeft, false);
+        Period();
+        KeyDown(kUp, false);
+        KeyUp(kDown, false);
+        Period();
+        KeyUp(kLeft, false);
+        KeyUp(kUp, false);
+        Period();
+        Click(3, 4);
+    }
+};
+
+}  // namespace fuzzgame

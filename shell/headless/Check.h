@@ -1,0 +1,50 @@
+// The stage checker (quenwick --check): loads the stage as the window's show would, then looks
+// at every handler line and every callable block's lines without running them, and lists the
+// lines that will not do what their author meant.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <tuple>
+#include <vector>
+
+struct TFinding {
+    // In the order in which findings of one line are listed.
+    enum class TKind : std::uint8_t {
+        ErrorBox,          // the load shows an error box
+        BadBitmap,         // a line that runs later names a bitmap that cannot be loaded
+        EmptyWord,         // the command word is empty
+        UnknownWord,       // neither a command nor a block
+        TooFewTokens,      // a keyword with too few tokens, tried as a block name
+        NoTarget,          // a command or block call in a line without a target
+        PrefixNotBlock,    // the name before "." is no block
+        UnknownHandler,    // a word beginning with "On" that is none of the five handlers
+        UnknownType,       // a Type word outside the table
+        NumberDefault,     // a token that is not a number, replaced by the default
+        CellBelowOne,      // Image with a cell width or height below 1
+        BlockWithoutLines, // a call of a /Chr block whose lines are gone
+        SplitHandler,      // handler lines given as plain tokens where one quoted line was meant
+        HandlerNeverRuns,  // a handler stored where it can never run
+    };
+    int line = 0;  // the stage file's line; 0 for the stage file as a whole
+    TKind kind = TKind::ErrorBox;
+    std::string text;  // UTF-8: what happens and how to fix it
+
+    friend bool operator<(const TFinding& a, const TFinding& b) {
+        return std::tie(a.line, a.kind, a.text) < std::tie(b.line, b.kind, b.text);
+    }
+    friend bool operator==(const TFinding& a, const TFinding& b) {
+        return std::tie(a.line, a.kind, a.text) == std::tie(b.line, b.kind, b.text);
+    }
+};
+
+// Checks the stage in the current folder: its findings in file order, then by kind.
+std::vector<TFinding> CheckStage();
+
+// One finding as the checker prints it: "Stage4.dat:LINE: warning: TEXT".
+std::string FormatFinding(const TFinding& f);
+
+// Checks the stage in the current folder and prints its findings to out, one a line. Returns
+// the exit status: 0 without findings, 1 with.
+int RunCheck(std::FILE* out);

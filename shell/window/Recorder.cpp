@@ -1,0 +1,92 @@
+// The input recorder: events in the --input format, with the Shift events a replay needs.
+#include "shell/window/Recorder.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "chara/Chara.h"
+
+namespace {
+
+constexpr std::uint16_t kVkShift = 16;
+
+std::string KeyName(std::uint16_t key) {
+    switch (key) {
+        case 37: return "Left";
+        case 38: return "Up";
+        case 39: return "Right";
+        case 40: return "Down";
+        case kVkShift: return "Shift";
+        default: return std::to_string(key);
+    }
+}
+
+}  // namespace
+
+TInputRecorder::TInputRecorder(const std::string& file) : FOut(std::fopen(file.c_str(), "w")) {
+    if (FOut == nullptr) {
+        FError = std::strerror(errno);
+        return;
+    }
+    std::fputs("# quenwick session: TICK EVENT, replayed by --headless --ticks N --input\n", FOut);
+    std::fflush(FOut);
+}
+
+TInputRecorder::~TInputRecorder() {
+    if (FOut != nullptr) std::fclose(FOut);
+}
+
+void TInputRecorder::Line(std::int64_t tick, const std::string& event) {
+    if (FOut == nullptr) return;
+    std::fprintf(FOut, "%lld %s\n", static_cast<long long>(tick), event.c_str());
+    std::fflush(FOut);
+}
+
+void TInputRecorder::KeyLine(std::int64_t tick, bool down, std::uint16_t key) {
+    Line(tick, std::string(down ? "keydown " : "keyup ") + KeyName(key));
+    if (key == kVkShift) FReplayShift = down;
+}
+
+void TInputRecorder::Key(const TfmMain& form, bool down, std::uint16_t key, bool shift) {
+    const std::int64_t tick = form.TickCount;
+    // The replay derives the Shift member from Shift's own events, the window from the keyboard
+    // (Shift may go down or up while another window has the focus). Where the two differ and
+    // the form would act on the member, one Shift event is added on the side of the event that
+    // leaves the game exactly where the window's event leaves it.
+    const TfmMain::TChara* p = form.FPlayer;
+    const bool matters = p != nullptr && (down ? p->OnShift && !form.FShiftOn : p->OnNoShift && form.FShiftOn);
+    if (key == kVkShift || shift == FReplayShift || !matters) {
+        KeyLine(tick, down, key);
+        return;
+    }
+    if (down == shift) {
+        // Down with Shift: the Shift key down runs the handler after the key, as the key did.
+        // Up without Shift: likewise the Shift key up.
+        KeyLine(tick, down, key);
+        KeyLine(tick, down, kVkShift);
+    } else {
+        // The latch is in the state where the added Shift event runs no handler.
+        KeyLine(tick, !down, kVkShift);
+        KeyLine(tick, down, key);
+    }
+}
+
+void TInputRecorder::SilentKeyUp(const TfmMain& form, std::uint16_t key) {
+    const TfmMain::TChara* p = form.FPlayer;
+    const bool wouldRun = p != nullptr && p->OnNoShift && form.FShiftOn && !FReplayShift;
+    Key(form, false, key, wouldRun ? true : FReplayShift);
+}
+
+void TInputRecorder::Click(const TfmMain& form, int x, int y, TMouseButton button) {
+    const char* name = button == TMouseButton::mbLeft ? "left" : button == TMouseButton::mbRight ? "right" : "middle";
+    Line(form.TickCount, "click " + std::to_string(x) + " " + std::to_string(y) + " " + name);
+}
+
+void TInputRecorder::Menu(const TfmMain& form) { Line(form.TickCount, "menu"); }
+
+void TInputRecorder::Finish(const TfmMain& form) {
+    if (FOut == nullptr) return;
+    std::fprintf(FOut, "# ticks %lld\n", static_cast<long long>(form.TickCount));
+    std::fclose(FOut);
+    FOut = nullptr;
+}

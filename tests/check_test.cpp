@@ -1,0 +1,275 @@
+// The stage checker: every kind of finding on a small stage at its exact line, stages that must
+// give no finding at all, and the exit status of quenwick --check.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shell/headless/Check.h"
+#include "tests/TestStage.h"
+
+extern char** environ;
+
+namespace {
+
+using Kind = TFinding::TKind;
+
+struct Expected {
+    int line;
+    Kind kind;
+};
+
+struct Case {
+    const char* name;
+    const char* stage;
+    std::vector<Expected> findings;  // all of them, in order
+    const char* textHas = "";        // a piece of the first finding's text
+};
+
+// Bitmaps that the stages below name: a 4 x 4 map and background, a 16 x 16 sheet.
+void WriteArt(const TempStageDir& dir) {
+    dir.WriteSolidBmp("map.bmp", 4, 4, 0x0000FF);
+    dir.WriteSolidBmp("back.bmp", 4, 4, 0x00FF00);
+    dir.WriteSolidBmp("hero.bmp", 16, 16, 0xFF0000);
+}
+
+std::vector<Expected> Kinds(const std::vector<TFinding>& f) {
+    std::vector<Expected> out;
+    for (const TFinding& x : f) out.push_back({x.line, x.kind});
+    return out;
+}
+
+bool operator==(const Expected& a, const Expected& b) { return a.line == b.line && a.kind == b.kind; }
+
+void PrintTo(const Expected& e, std::ostream* os) { *os << "{" << e.line << ", kind " << static_cast<int>(e.kind) << "}"; }
+
+std::string Texts(const std::vector<TFinding>& f) {
+    std::string s;
+    for (const TFinding& x : f) s += FormatFinding(x) + "\n";
+    return s;
+}
+
+const Case kCases[] = {
+    {"UnknownWord", "/Chr Player\nBnag\n", {{2, Kind::UnknownWord}}, "Bnag is neither a command nor a block"},
+    {"WrongCaseCommand", "/Chr Player\npos,1,2\n", {{2, Kind::UnknownWord}}, "write Pos"},
+    {"UnknownWordWithoutTarget", "/Start\nBnag\n", {{2, Kind::UnknownWord}}, "neither a command nor a block"},
+    {"TooFewTokens", "/Chr Player\nHide\nPos,10\n", {{3, Kind::TooFewTokens}},
+     "Pos needs 2 numbers (x and y); with fewer, this line is tried as a block name and does nothing"},
+    {"TooFewTokensInABlockCalledLater", "/Evt Jump\nImage,hero.bmp,32\n", {{2, Kind::TooFewTokens}}, "Image needs"},
+    {"TargetFreeKeywordAlone", "/Start\nBack\n", {{2, Kind::TooFewTokens}}, "Back needs a file name"},
+    {"NoTargetForACommand", "/Start\nHide\n", {{2, Kind::NoTarget}}, "as in Player.Hide"},
+    {"NoTargetForABlockCall", "/Evt Jump\nHide\n/Start\nJump\n", {{4, Kind::NoTarget}}, "calling the block Jump"},
+    {"NoTargetForAHandler", "/Start\nOnTouch,Hide\n", {{2, Kind::NoTarget}}, "OnTouch needs a target"},
+    {"UnknownHandlerWithoutTarget", "/Start\nOnClick,Hide\n", {{2, Kind::UnknownHandler}}, "OnClick is none"},
+    {"PrefixNamesNoBlock", "/Chr Dog\nGhost.Hide\n", {{2, Kind::PrefixNotBlock}}, "Ghost, before the \".\""},
+    {"UnknownHandler", "/Chr Dog\nOnClick,Hide\n/Evt OnClick\nHide\n", {{2, Kind::UnknownHandler}}, "OnClick is none"},
+    {"HandlerInWrongCase", "/Chr Dog\nOntouch,Hide\n", {{2, Kind::UnknownHandler}}, "write OnTouch"},
+    {"UnknownType", "/Chr Dog\nType,fall\n", {{2, Kind::UnknownType}}, "Type fall"},
+    {"TypeWithAnEmptyWord", "/Chr Dog\nType,\n", {{2, Kind::UnknownType}}, "Type "},
+    {"NumberFallsBackToDefault", "/Chr Dog\nPos,5px,3\n", {{2, Kind::NumberDefault}}, "5px is not a number"},
+    {"TwoBadNumbersOnOneLine", "/Chr Dog\nHotPt,a,b\n", {{2, Kind::NumberDefault}, {2, Kind::NumberDefault}}, ""},
+    {"BadNumberInAHandlerLine", "/Chr Dog\nOnEnd,\"C,one\"\n", {{2, Kind::NumberDefault}}, "one is not"},
+    {"CellBelowOne", "/Chr Dog\nImage,nothere.bmp,0,16\n", {{2, Kind::CellBelowOne}}, "at least 1"},
+    {"EmptyCommandWord", "/Chr Dog\n,Hide\n", {{2, Kind::EmptyWord}}, "empty"},
+    {"CallOfADefinitionWhoseLinesAreGone", "/Chr Early\nPos,1,1\n/Chr Dog\nEarly\n", {{4, Kind::BlockWithoutLines}},
+     "Early is a /Chr block"},
+    {"HandlerCallsADefinition", "/Chr Dog\nOnTouch,Later\n/Chr Later\nHide\n", {{2, Kind::BlockWithoutLines}}, ""},
+    {"SplitHandler", "/Chr Dog\nOnTouch,Pos,1,2\n", {{2, Kind::SplitHandler}},
+     "OnTouch gets 3 lines, one per token: Pos, 1 and 2; a line of several words must be one quoted token, as in "
+     "OnTouch,\"Pos,1,2\""},
+    {"SplitHandlerOfAValidKeyword", "/Start\nPlayer.OnShift,Hide,Motion,4,5\n", {{2, Kind::SplitHandler}},
+     "as in OnShift,Hide,\"Motion,4,5\""},
+    {"SplitHandlerReplacedLater", "/Chr Dog\nOnTouch,Type,Fall\nOnTouch,Hide\n", {{2, Kind::SplitHandler}},
+     "OnTouch,\"Type,Fall\""},
+    {"SplitHandlerInACallableBlock", "/Evt Land\nOnEnd,Radius,4\n", {{2, Kind::SplitHandler}}, ""},
+    {"MisspeltHandlerLineIsNoSplit", "/Chr Dog\nOnTouch,\"Pos,1,2\",Bnag\n", {{2, Kind::UnknownWord}}, "Bnag"},
+    {"ShiftHandlerOfAnotherCharacter", "/Chr Dog\nOnShift,Hide\n", {{2, Kind::HandlerNeverRuns}},
+     "OnShift of Dog never runs"},
+    {"TouchHandlerOfThePlayer", "/Start\nPlayer.OnTouch,Hide\n", {{2, Kind::HandlerNeverRuns}}, "OnTouch of the player"},
+    {"OutHandlerOfThePlayer", "/Chr Player\nOnOut,Hide\n", {{2, Kind::HandlerNeverRuns}}, "OnOut of the player"},
+    {"EndHandlerOfTheStartBlock", "/Start\nStart.OnEnd,Hide\n", {{2, Kind::HandlerNeverRuns}}, "Start block"},
+    {"NeverRunsSetByAHandler", "/Chr Player\nOnShift,\"Player.OnOut,Hide\"\n", {{2, Kind::HandlerNeverRuns}}, ""},
+    {"BitmapMissingAtLoad", "/Chr Dog\nImage,gone.bmp,16,16\nTypo\n/Start\nHide\n",
+     {{2, Kind::ErrorBox}, {3, Kind::UnknownWord}, {5, Kind::NoTarget}}, "gone.bmp"},
+    {"ErrorInsideACalledBlock", "/Evt Paint\nHide\nBack,gone.bmp\n/Start\nPlayer.Paint\n", {{3, Kind::ErrorBox}},
+     "loading stops at this line"},
+    {"EndlessBlockCall", "/Evt Loop\nLoop\n/Start\nPlayer.Loop\n", {{2, Kind::ErrorBox}}, ""},
+    {"NoStageFile", nullptr, {{0, Kind::ErrorBox}}, "Stage4.dat"},
+    {"BitmapMissingInAHandler", "/Chr Dog\nOnTouch,\"Back,gone.bmp\"\n", {{2, Kind::BadBitmap}}, "gone.bmp cannot be loaded"},
+    {"BitmapNotABitmapInABlock", "/Evt Dress\nImage,Stage4.dat,16,16\n", {{2, Kind::BadBitmap}}, ""},
+    {"NestedHandlerLine", "/Chr Dog\nOnTouch,\"OnEnd,Bnag\"\n", {{2, Kind::UnknownWord}}, "Bnag"},
+    {"SeveralKindsOnOneLineInOrder", "/Start\nGhost.Pos,1\n", {{2, Kind::NoTarget}, {2, Kind::PrefixNotBlock}}, ""},
+};
+
+class CheckCase : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CheckCase, FindsTheMistakeAtItsLine) {
+    const Case& c = GetParam();
+    TempStageDir dir;
+    WriteArt(dir);
+    if (c.stage != nullptr) dir.WriteStage(std::string("/Start\nBack,back.bmp\nData,map.bmp\n") + c.stage);
+    const int shift = c.stage != nullptr ? 3 : 0;  // the lines written in front of the case's stage
+    std::vector<Expected> expected = c.findings;
+    for (Expected& e : expected)
+        if (e.line > 0) e.line += shift;
+    const std::vector<TFinding> found = CheckStage();
+    EXPECT_EQ(Kinds(found), expected) << Texts(found);
+    if (!found.empty()) {
+        EXPECT_NE(found.front().text.find(c.textHas), std::string::npos) << Texts(found);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CheckCase, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Everything the language allows, used as meant: not one finding.
+TEST(Check, ACleanStageHasNoFinding) {
+    TempStageDir dir;
+    WriteArt(dir);
+    dir.WriteStage(
+        "A title line before any block\n"
+        "/*notes: Bnag,Pos,1 are never looked at\n"
+        "Bnag\n"
+        "/Chr Player\n"
+        "Image,hero.bmp,16,16\n"
+        "HotPt,0,1\n"
+        "Radius,6\n"
+        "Length,$4\n"
+        "Motion,0,1,,2\n"
+        "Pos=10,20\n"
+        "OnShift,\"Length,8\",\"Motion,0,1\"\n"
+        "OnNoShift=Hide\n"
+        "/Chr Dog\n"
+        "Image,hero.bmp,,16\n"  // an empty token asks for the default
+        "Radius,6\n"
+        "Type,Stop\n"
+        "In 0 0 640 480\n"
+        "Dr,1\n"
+        "C,-1\n"
+        "OnTouch,\"Pos,1,2\",Bark,\"Player.Pos,3,4\",\n"
+        "OnEnd=\n"
+        "OnOut,\n"
+        "Later\n"  // a definition that stands later still has its lines
+        "/Chr Later\n"
+        "Hide\n"
+        "/Evt Bark\n"
+        "  Dog.Hide\n"
+        "\n"
+        "Back,back.bmp\n"
+        "OnTouch,Hide\n"
+        "/Evt Pos\n"  // a block named like a keyword, called by a short Pos
+        "Hide\n"
+        "/Start\n"
+        "Back,\"back.bmp\"\n"
+        "Data,map.bmp\n"
+        "Player.Pos,1\n"
+        "Dog.Bark\n"
+        "Dog.OnTouch\n");
+    const std::vector<TFinding> found = CheckStage();
+    EXPECT_TRUE(found.empty()) << Texts(found);
+}
+
+// Changes the current folder for the life of the object.
+struct InFolder {
+    fs::path old = fs::current_path();
+    explicit InFolder(const fs::path& p) { fs::current_path(p); }
+    ~InFolder() { fs::current_path(old); }
+};
+
+TEST(Check, TheDemoStageHasNoFinding) {
+    InFolder in(fs::path(QUENWICK_SOURCE_DIR) / "examples" / "stage4");
+    const std::vector<TFinding> found = CheckStage();
+    EXPECT_TRUE(found.empty()) << Texts(found);
+}
+
+// Lines that run later are looked at one by one: the handler that a handler line sets is looked
+// at too, but a block call is not followed (a block that calls itself is no error until it runs).
+TEST(Check, HandlersOfHandlersAreLookedAtAndBlockCallsAreNotFollowed) {
+    TempStageDir dir;
+    WriteArt(dir);
+    dir.WriteStage("/Chr Dog\nOnTouch,\"OnTouch,Pos,9,9\",\"Back,gone.bmp\"\n/Evt Loop\nLoop\nPlayer.Loop\n"
+                   "/Start\nData,map.bmp\n");
+    const std::vector<TFinding> found = CheckStage();
+    EXPECT_EQ(Kinds(found), (std::vector<Expected>{{2, Kind::BadBitmap}, {2, Kind::SplitHandler}})) << Texts(found);
+}
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Result RunProgram(const std::vector<std::string>& args) {
+    const fs::path outFile = fs::temp_directory_path() / ("quenwick-check-out-" + std::to_string(getpid()));
+    const fs::path errFile = fs::temp_directory_path() / ("quenwick-check-err-" + std::to_string(getpid()));
+    std::vector<std::string> all{QUENWICK_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    Result r;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        ADD_FAILURE() << "cannot start " << QUENWICK_BINARY;
+        return r;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = Slurp(outFile);
+    r.err = Slurp(errFile);
+    fs::remove(outFile);
+    fs::remove(errFile);
+    return r;
+}
+
+TEST(CheckCommand, ExitsZeroWhenCleanOneWithFindingsTwoForUsage) {
+    TempStageDir clean;
+    WriteArt(clean);
+    clean.WriteStage("/Chr Player\nPos,1,2\n/Start\nData,map.bmp\n");
+    const Result ok = RunProgram({"--check", clean.Path().string()});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(ok.out, "");
+
+    TempStageDir faulty;
+    faulty.WriteStage("/Chr Player\r\nPos,1\r\n\r\nBnag\r\n");
+    const Result bad = RunProgram({"--check", faulty.Path().string()});
+    EXPECT_EQ(bad.status, 1) << bad.err;
+    EXPECT_EQ(bad.out,
+              "Stage4.dat:2: warning: Pos needs 2 numbers (x and y); with fewer, this line is tried as a block name "
+              "and does nothing\n"
+              "Stage4.dat:4: warning: Bnag is neither a command nor a block; this line does nothing\n");
+    EXPECT_EQ(bad.err, "");
+
+    // The check needs no --headless; a missing folder or an unknown option is a usage error.
+    EXPECT_EQ(RunProgram({"--check", (clean.Path() / "no-such-folder").string()}).status, 2);
+    EXPECT_EQ(RunProgram({"--check", "--no-such-option", clean.Path().string()}).status, 2);
+    // No stage file at all: one finding for the file as a whole.
+    TempStageDir empty;
+    const Result none = RunProgram({"--check", empty.Path().string()});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out.rfind("Stage4.dat: warning: the stage cannot be loaded", 0), 0u) << none.out;
+}
+
+}  // namespace
