@@ -16,8 +16,11 @@ measure() {  # name, command...: prints the median wall time (ms) and the median
   local name=$1; shift
   local times=() mems=()
   for _ in $(seq "$runs"); do
-    local out
-    out=$( { /usr/bin/time -f "%e %M" "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
+    local out tmp
+    tmp=$(mktemp)
+    /usr/bin/time -o "$tmp" -f "%e %M" "$@" >/dev/null 2>&1 || true
+    out=$(tail -1 "$tmp")
+    rm -f "$tmp"
     times+=("$(awk '{printf "%d", $1 * 1000}' <<<"$out")")
     mems+=("$(awk '{print $2}' <<<"$out")")
   done
@@ -28,4 +31,5 @@ measure() {  # name, command...: prints the median wall time (ms) and the median
 }
 
 measure "bare Qt window" build/bare_window
-QUENWICK_QUIT_AFTER_FIRST_FRAME=1 measure "quenwick, demo stage" build/quenwick examples/stage4
+QUENWICK_QUIT_AFTER_FIRST_FRAME=paint measure "quenwick, demo stage, first paint" build/quenwick examples/stage4
+QUENWICK_QUIT_AFTER_FIRST_FRAME=frame measure "quenwick, demo stage, first composed frame" build/quenwick examples/stage4

@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth x11-utils imagemagick valgrind
+  xvfb xauth x11-utils imagemagick time valgrind
   fonts-ipafont-gothic
 )
 

@@ -2,6 +2,9 @@
 // author's tools: watch, debug view, integer scaling, fullscreen, frame saving, recording.
 #include "shell/window/Window.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -180,6 +183,12 @@ void GameWindow::paintEvent(QPaintEvent*) {
         painter.drawText(box.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, *text);
         bottom = box.top() - 4;
     }
+
+    // For bench/startup.sh: QUENWICK_QUIT_AFTER_FIRST_FRAME=paint quits after the first paint,
+    // =frame after the first paint that shows a composed frame.
+    static const char* const quitAfter = std::getenv("QUENWICK_QUIT_AFTER_FIRST_FRAME");
+    if (quitAfter != nullptr && (std::strcmp(quitAfter, "frame") != 0 || img.HasPicture))
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
 std::uint16_t GameWindow::VirtualKey(int k) {
