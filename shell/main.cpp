@@ -8,6 +8,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "shell/headless/Check.h"
 #include "shell/headless/Headless.h"
@@ -59,6 +62,14 @@ bool ParseCount(const std::string& s, std::int64_t& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Pictures are decoded through a few large temporary buffers. By default glibc hands each
+    // back to the system when it is freed, and the next one must be faulted in afresh, which
+    // costs more than the decoding on virtual machines. Keeping freed memory for reuse halves
+    // the time a stage takes to load.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
     bool headless = false;
     bool check = false;
     std::optional<std::string> ticksText, inputFile, dumpFile, shotFile, stageDir;
