@@ -1,6 +1,7 @@
 // Shared by the benchmarks: a temporary stage folder and a form with silent boxes.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -18,6 +19,16 @@
 inline void KeepFreedMemory() {
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
+
+// The benchmarks' main: Google Benchmark's, with freed memory kept.
+inline int RunBenchmarks(int argc, char** argv) {
+    KeepFreedMemory();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 class BenchStageDir {

@@ -121,11 +121,4 @@ BENCHMARK(BM_CheckBlocks)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadBlocks)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLongBlock)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLongStoredBlock)->Arg(100000)->Unit(benchmark::kMillisecond);
-int main(int argc, char** argv) {
-    KeepFreedMemory();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

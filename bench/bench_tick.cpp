@@ -119,11 +119,4 @@ void BM_Tick(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Tick)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-int main(int argc, char** argv) {
-    KeepFreedMemory();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

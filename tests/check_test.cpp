@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "shell/headless/Check.h"
+#include "tests/RunProgram.h"
 #include "tests/TestStage.h"
 
-extern char** environ;
 
 namespace {
 
@@ -200,49 +200,7 @@ TEST(Check, HandlersOfHandlersAreLookedAtAndBlockCallsAreNotFollowed) {
     EXPECT_EQ(Kinds(found), (std::vector<Expected>{{2, Kind::BadBitmap}, {2, Kind::SplitHandler}})) << Texts(found);
 }
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-Result RunProgram(const std::vector<std::string>& args) {
-    const fs::path outFile = fs::temp_directory_path() / ("quenwick-check-out-" + std::to_string(getpid()));
-    const fs::path errFile = fs::temp_directory_path() / ("quenwick-check-err-" + std::to_string(getpid()));
-    std::vector<std::string> all{QUENWICK_BINARY};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    Result r;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        ADD_FAILURE() << "cannot start " << QUENWICK_BINARY;
-        return r;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = Slurp(outFile);
-    r.err = Slurp(errFile);
-    fs::remove(outFile);
-    fs::remove(errFile);
-    return r;
-}
+using Result = ProgramResult;
 
 TEST(CheckCommand, ExitsZeroWhenCleanOneWithFindingsTwoForUsage) {
     TempStageDir clean;

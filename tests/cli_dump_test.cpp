@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "tests/RunProgram.h"
 #include "tests/TestStage.h"
 
-extern char** environ;
 
 namespace {
 
@@ -202,51 +202,7 @@ TEST(DumpJsonReader, ReadsWhatTheDumpWrites) {
     EXPECT_THROW(JsonReader("{\"a\": 1} x").Document(), std::runtime_error);
 }
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Runs the program in the current folder with args; stdout and stderr are caught in files.
-Result RunProgram(const std::vector<std::string>& args) {
-    const fs::path outFile = fs::temp_directory_path() / ("quenwick-cli-out-" + std::to_string(getpid()));
-    const fs::path errFile = fs::temp_directory_path() / ("quenwick-cli-err-" + std::to_string(getpid()));
-    std::vector<std::string> all{QUENWICK_BINARY};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    Result r;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        ADD_FAILURE() << "cannot start " << QUENWICK_BINARY;
-        return r;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = Slurp(outFile);
-    r.err = Slurp(errFile);
-    fs::remove(outFile);
-    fs::remove(errFile);
-    return r;
-}
+using Result = ProgramResult;
 
 int LineCount(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
 
