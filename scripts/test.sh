@@ -23,4 +23,6 @@ mkdir -p build-fuzz
 for target in fuzz_stage fuzz_script fuzz_bmp fuzz_input; do
   log="build-fuzz/smoke-$target.log"
   FUZZ_SCRATCH=build-fuzz/smoke-corpus fuzz/run.sh "$target" 30 > "$log" 2>&1 || { tail -n 60 "$log"; exit 1; }
+  echo "$target: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs, no crash"
 done
+echo "fuzz: 4 passed, 0 failed"
