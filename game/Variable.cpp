@@ -5,29 +5,6 @@
 
 namespace {
 
-unsigned char FoldAscii(unsigned char b) { return b >= 'a' && b <= 'z' ? static_cast<unsigned char>(b - 32) : b; }
-
-unsigned char FoldTrail(unsigned char lead, unsigned char t) {
-    return lead == 0x82 && t >= 0x81 && t <= 0x9A ? static_cast<unsigned char>(t - 0x21) : t;
-}
-
-// One byte of a case-blind compare: ASCII letters fold; so do the full-width Latin letters of
-// Shift-JIS, whose lead byte is 0x82 (lower case 0x81..0x9A pairs with upper case 0x60..0x79).
-// Walks whole double-byte characters so that a trail byte is never folded as ASCII.
-template <class F>
-void ForEachFolded(std::string_view s, F&& emit) {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if (IsSjisLeadByte(b) && i + 1 < s.size()) {
-            emit(b);
-            emit(FoldTrail(b, static_cast<unsigned char>(s[i + 1])));
-            ++i;
-            continue;
-        }
-        emit(FoldAscii(b));
-    }
-}
-
 std::uint64_t FoldedHash(std::string_view s) {
     std::uint64_t h = 14695981039346656037ull;  // FNV-1a over the folded bytes
     ForEachFolded(s, [&](unsigned char b) { h = (h ^ b) * 1099511628211ull; });
@@ -42,8 +19,8 @@ bool SameFolded(std::string_view a, std::string_view b) {
         const auto ub = static_cast<unsigned char>(b[i]);
         if (IsSjisLeadByte(ua) && i + 1 < a.size()) {
             if (ua != ub) return false;
-            if (FoldTrail(ua, static_cast<unsigned char>(a[i + 1])) !=
-                FoldTrail(ub, static_cast<unsigned char>(b[i + 1])))
+            if (FoldSjisTrail(ua, static_cast<unsigned char>(a[i + 1])) !=
+                FoldSjisTrail(ub, static_cast<unsigned char>(b[i + 1])))
                 return false;
             ++i;
             continue;

@@ -134,19 +134,8 @@ std::string DecodeForDisplay(std::string_view bytes) {
 }
 
 std::string FoldCase(std::string_view bytes) {
-    std::string out(bytes);
-    std::size_t i = 0;
-    while (i < out.size()) {
-        const auto b = static_cast<unsigned char>(out[i]);
-        if (IsSjisLeadByte(b) && i + 1 < out.size()) {
-            // Full-width "ａ".."ｚ" (82 81..82 9A) sit 0x21 above "Ａ".."Ｚ" (82 60..82 79).
-            const auto trail = static_cast<unsigned char>(out[i + 1]);
-            if (b == 0x82 && trail >= 0x81 && trail <= 0x9A) out[i + 1] = static_cast<char>(trail - 0x21);
-            i += 2;
-            continue;
-        }
-        if (b >= 'a' && b <= 'z') out[i] = static_cast<char>(b - 'a' + 'A');
-        ++i;
-    }
+    std::string out;
+    out.reserve(bytes.size());
+    ForEachFolded(bytes, [&](unsigned char b) { out.push_back(static_cast<char>(b)); });
     return out;
 }

@@ -17,6 +17,30 @@ std::string DecodeForDisplay(std::string_view bytes);
 // True when bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view bytes);
 
-// The registry's case-blind key: ASCII letters and the full-width Latin letters of Shift-JIS
-// folded to upper case; the trail byte of a double-byte character is never folded.
+// Case folding for the registry's case-blind names: ASCII letters and the full-width Latin
+// letters of Shift-JIS fold to upper case; the trail byte of a double-byte character is never
+// folded as ASCII. Folding keeps every byte in its place.
+constexpr unsigned char FoldAscii(unsigned char b) {
+    return b >= 'a' && b <= 'z' ? static_cast<unsigned char>(b - 32) : b;
+}
+// Full-width "ａ".."ｚ" (82 81..82 9A) sit 0x21 above "Ａ".."Ｚ" (82 60..82 79).
+constexpr unsigned char FoldSjisTrail(unsigned char lead, unsigned char trail) {
+    return lead == 0x82 && trail >= 0x81 && trail <= 0x9A ? static_cast<unsigned char>(trail - 0x21) : trail;
+}
+// Calls emit(byte) for each folded byte of s, walking whole double-byte characters.
+template <class F>
+void ForEachFolded(std::string_view s, F&& emit) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (IsSjisLeadByte(b) && i + 1 < s.size()) {
+            emit(b);
+            emit(FoldSjisTrail(b, static_cast<unsigned char>(s[i + 1])));
+            ++i;
+            continue;
+        }
+        emit(FoldAscii(b));
+    }
+}
+
+// The folded form of bytes.
 std::string FoldCase(std::string_view bytes);
