@@ -5,41 +5,24 @@
 
 namespace {
 
-std::uint64_t FoldedHash(std::string_view s) {
-    std::uint64_t h = 14695981039346656037ull;  // FNV-1a over the folded bytes
-    ForEachFolded(s, [&](unsigned char b) { h = (h ^ b) * 1099511628211ull; });
+std::uint64_t Hash(std::string_view key) {
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (char ch : key) h = (h ^ static_cast<unsigned char>(ch)) * 1099511628211ull;
     return h;
-}
-
-// Folding keeps every byte in its place, so two names can be compared in one walk.
-bool SameFolded(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto ua = static_cast<unsigned char>(a[i]);
-        const auto ub = static_cast<unsigned char>(b[i]);
-        if (IsSjisLeadByte(ua) && i + 1 < a.size()) {
-            if (ua != ub) return false;
-            if (FoldSjisTrail(ua, static_cast<unsigned char>(a[i + 1])) !=
-                FoldSjisTrail(ub, static_cast<unsigned char>(b[i + 1])))
-                return false;
-            ++i;
-            continue;
-        }
-        if (FoldAscii(ua) != FoldAscii(ub)) return false;
-    }
-    return true;
 }
 
 }  // namespace
 
 std::int64_t TfmMain::TVariable::Find(std::string_view name) const {
+    // Folded first in every case: Put keeps the folded name of its lookup.
+    FoldNameInto(name, FScratchKey);
     // An entry's name never holds "=", so a name that does matches nothing.
     if (FSlots.empty() || name.find('=') != std::string_view::npos) return -1;
     const std::size_t mask = FSlots.size() - 1;
-    for (std::size_t i = FoldedHash(name) & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = Hash(FScratchKey) & mask;; i = (i + 1) & mask) {
         const std::uint32_t slot = FSlots[i];
         if (slot == 0) return -1;
-        if (SameFolded(NameOf(FList[slot - 1]), name)) return slot - 1;
+        if (FList[slot - 1].key == FScratchKey) return slot - 1;
     }
 }
 
@@ -53,7 +36,7 @@ void TfmMain::TVariable::Grow() {
 
 void TfmMain::TVariable::IndexEntry(std::uint32_t entry) {
     const std::size_t mask = FSlots.size() - 1;
-    for (std::size_t i = FoldedHash(NameOf(FList[entry])) & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = Hash(FList[entry].key) & mask;; i = (i + 1) & mask) {
         if (FSlots[i] == 0) {
             FSlots[i] = entry + 1;
             return;
@@ -89,6 +72,7 @@ void TfmMain::TVariable::Put(std::string_view name, std::int32_t value, TKind ki
     e.kind = kind;
     // The index answers for the first entry of each folded name only.
     const bool firstOfName = Find(NameOf(e)) < 0;
+    e.key = FScratchKey;
     FList.push_back(std::move(e));
     if (!firstOfName) return;
     if ((FList.size() + 1) * 2 > FSlots.size()) Grow();

@@ -1,7 +1,7 @@
 // TfmMain::TVariable, the name registry: text name -> integer, names compared without regard to
 // letter case, -1 for a missing name. One namespace for block names and sprite-sheet keys.
 // The entries stay an ordered list (first match wins); an open-addressing index by folded name
-// finds the first match without scanning the list and without allocating.
+// finds the first match in time linear in the name's length, whatever the number of entries.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,7 @@ private:
         std::uint32_t nameLength; // bytes of the entry's name (the text before its first "=")
         bool plain = true;        // false: the name held "=", so the value text is not a number
         TKind kind = TKind::Block;
+        std::string key;          // the name folded (FoldNameInto): what lookups compare
     };
     std::string_view NameOf(const TEntry& e) const { return std::string_view(e.text).substr(0, e.nameLength); }
     // Index of the first entry whose name matches, or -1.
@@ -44,4 +45,5 @@ private:
 
     std::vector<TEntry> FList;
     std::vector<std::uint32_t> FSlots;  // entry index + 1; 0 is an empty slot
+    mutable std::string FScratchKey;    // the folded name of the last lookup; reused, so lookups do not allocate
 };

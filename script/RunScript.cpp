@@ -132,7 +132,7 @@ void TfmMain::RunScript(TChara* target, TScript lines) {
         if (IsScriptBlank(item.Text)) continue;
         const int lineNo = item.Line;
         if (Observer) Observer->LineStarting(lineNo);
-        if (++FRunWork > kMaxRunWork) throw ERunLengthError();
+        if (++FRunWork > kMaxRunWork) throw ERunLengthError("");
         Tokenise(item.Text, tokens);  // from here on only the tokens are read, never item
         if (tokens.Count == 0) throw EListError();  // no token within the first 4095 bytes
 
@@ -143,7 +143,7 @@ void TfmMain::RunScript(TChara* target, TScript lines) {
             case TDispatch::TKind::Command:
                 if (d.command->word == "Back" || d.command->word == "Data" || d.command->word == "Image") {
                     FRunWork += kFileLineWork;
-                    if (FRunWork > kMaxRunWork) throw ERunLengthError();
+                    if (FRunWork > kMaxRunWork) throw ERunLengthError("");
                 }
                 d.command->run(cmd);
                 break;

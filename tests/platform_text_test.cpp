@@ -69,26 +69,49 @@ TEST(DecodeForDisplay, EachUndecodableByteOrPairBecomesOneReplacement) {
     for (const auto& c : cases) EXPECT_EQ(DecodeForDisplay(c.bytes), c.text) << c.what;
 }
 
-struct FoldCaseCase {
+// Pairs of names that the registry takes as one name, or as two.
+struct FoldNameCase {
     const char* what;
-    std::string bytes;
-    std::string folded;
+    std::string a;
+    std::string b;
+    bool same;
 };
 
-TEST(FoldCase, FoldsAsciiAndFullWidthLatinButNeverATrailByte) {
-    const FoldCaseCase cases[] = {
-        {"ASCII letters", "azAZ09_@[`{", "AZAZ09_@[`{"},
-        {"full-width a and z", "\x82\x81\x82\x9A", "\x82\x60\x82\x79"},
-        {"just outside full-width a..z", "\x82\x80\x82\x9B", "\x82\x80\x82\x9B"},
-        {"full-width upper case stays", "\x82\x60\x82\x79", "\x82\x60\x82\x79"},
-        {"trail byte 'a' is not a letter", "\x83\x61\x81\x7A", "\x83\x61\x81\x7A"},
-        {"81..9A after another lead byte", "\x83\x81\x83\x9A", "\x83\x81\x83\x9A"},
-        {"letter after a double-byte character", "\x82\xA0x", "\x82\xA0X"},
-        {"half-width katakana is a single byte", "\xB1x", "\xB1X"},
-        {"lead byte at the end kept", "ab\x82", "AB\x82"},
-        {"full-width b, then a lone lead byte", "\x82\x82\x81", "\x82\x61\x81"},
+TEST(FoldName, NamesEqualIgnoringLetterCaseInEveryScriptAndExactOtherwise) {
+    const FoldNameCase cases[] = {
+        {"ASCII", "Player", "pLAYER", true},
+        {"ASCII differs in a letter", "Player", "Playor", false},
+        {"ASCII keeps blanks and punctuation", "a b_1", "A B_1", true},
+        {"ASCII: a blank counts", "ab", "a b", false},
+        {"full-width Latin, Shift-JIS", "\x82\x60\x82\x79", "\x82\x81\x82\x9A", true},
+        {"full-width Latin, UTF-8", "\xEF\xBC\xA1", "\xEF\xBD\x81", true},
+        {"Greek alpha, Shift-JIS", "\x83\x9F", "\x83\xBF", true},
+        {"Greek alpha, UTF-8", "\xCE\x91", "\xCE\xB1", true},
+        {"Greek alpha and beta", "\x83\x9F", "\x83\xC0", false},
+        {"Cyrillic A, Shift-JIS", "\x84\x40", "\x84\x70", true},
+        {"Cyrillic A, UTF-8", "\xD0\x90", "\xD0\xB0", true},
+        {"Cyrillic and Latin A look alike but differ", "\xD0\x90", "A", false},
+        {"UTF-8 and Shift-JIS spellings of one letter stay apart", "\xCE\x91", "\x83\x9F", false},
+        {"sharp s stays sharp s: not ss", "\xC3\x9F", "ss", false},
+        {"capital sharp s folds to sharp s", "\xE1\xBA\x9E", "\xC3\x9F", true},
+        {"kana has no case", "\x83\x5C", "\x83\x5C", true},
+        {"a name that does not decode folds its ASCII letters", "a\x85\x40" "b\x80", "A\x85\x40" "B\x80", true},
+        {"bytes that do not decode count exactly", "\x85\x40", "\x85\x41", false},
+        {"a trail byte that looks like a letter is no letter", "\x83\x61", "\x83\x41", false},
+        {"Greek in Shift-JIS beside ASCII", "Dog\x83\x9F", "dOG\x83\xBF", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(FoldCase(c.bytes), c.folded) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(FoldName(c.a) == FoldName(c.b), c.same) << c.what;
+}
+
+TEST(FoldCodePoint, SimpleFoldingOfOneCodePoint) {
+    EXPECT_EQ(FoldCodePoint(U'Z'), U'z');
+    EXPECT_EQ(FoldCodePoint(U'z'), U'z');
+    EXPECT_EQ(FoldCodePoint(U'\u0130'), U'\u0130');  // I with dot: its only folding is to two code points
+    EXPECT_EQ(FoldCodePoint(U'\u03A3'), U'\u03C3');  // capital sigma
+    EXPECT_EQ(FoldCodePoint(U'\u03C2'), U'\u03C3');  // final sigma
+    EXPECT_EQ(FoldCodePoint(U'\u0401'), U'\u0451');  // Cyrillic IO
+    EXPECT_EQ(FoldCodePoint(U'\U00010400'), U'\U00010428');  // Deseret, beyond the BMP
+    EXPECT_EQ(FoldUtf8("\xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1"), FoldUtf8("\xCF\x83\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1"));
 }
 
 }  // namespace

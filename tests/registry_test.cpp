@@ -74,6 +74,12 @@ TEST(Registry, MatchingIgnoresLetterCaseOnly) {
         // A trail byte that looks like an ASCII letter is not a letter: "ア" (83 41) is not 83 61.
         {"\x83\x41", "\x83\x61", false},
         {"Dog", "Ｄｏｇ", false},
+        // Every letter that has a case folds: Greek and Cyrillic in Shift-JIS and in UTF-8.
+        {"\x83\x9F", "\x83\xBF", true},
+        {"\x84\x40\x84\x41", "\x84\x70\x84\x71", true},
+        {"\xCE\x91", "\xCE\xB1", true},
+        {"\xCE\x91", "\x83\xBF", false},  // a UTF-8 and a Shift-JIS spelling stay apart
+        {"Stra\xC3\x9F" "e", "STRASSE", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.stored) + " / " + c.asked);

@@ -368,6 +368,30 @@ TEST_F(ScriptTest, LineTargets) {
     }
 }
 
+TEST(ScriptNames, BlockNamesMatchIgnoringCaseInEveryScript) {
+    // Greek alpha and Cyrillic A as Shift-JIS names, tagged in capitals, reached in small letters;
+    // a UTF-8 name the same way. A second tag in the other case takes the name over.
+    TempStageDir dir;
+    dir.WriteStage(
+        "/Chr \x83\x9F\n"        // "Α"
+        "Pos,1,1\n"
+        "/Evt \x84\x40Hop\n"     // "Аhop"
+        "Radius,4\n"
+        "/Chr \xCE\x9Auppa\n"    // "Κuppa" in UTF-8
+        "Pos,2,2\n"
+        "/Start\n"
+        "\x83\xBF.Hide\n"        // "α.Hide"
+        "\x83\xBF.\x84\x70HOP\n"  // "α.аHOP"
+        "\xCE\xBAUPPA.Length,3\n");
+    TestGame g;
+    ASSERT_TRUE(g.Show()) << (g.errors.empty() ? "" : g.errors[0]);
+    TfmMain::TChara& alpha = g.Chara(2);
+    EXPECT_FALSE(alpha.Visible);
+    EXPECT_EQ(alpha.Radius, 4);
+    EXPECT_EQ(g.Chara(4).Length, 3);
+    EXPECT_EQ(g.F().FVariable->Count(), 5);  // Start, Player and the three names: no duplicates
+}
+
 TEST_F(ScriptTest, LinesRunInOrderAndBlankLinesAreSkipped) {
     TChara& door = Named(*game, "Door");
     EXPECT_TRUE(game->Run(&door, {"Pos,5,6", "", " \t ", "Hide", "Length,3", "Pos,7,8"}));

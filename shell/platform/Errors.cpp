@@ -3,15 +3,17 @@
 
 #include "shell/platform/Text.h"
 
-EFOpenError::EFOpenError(const std::string& fileName)
-    : EGameError("ﾌｧｲﾙ " + DecodeForDisplay(fileName) + " は開けません") {}
+EFOpenError::EFOpenError(const std::string& fileName, std::string cause)
+    : EGameError("ﾌｧｲﾙ " + DecodeForDisplay(fileName) + " は開けません", std::move(cause)) {}
 
-EInvalidGraphic::EInvalidGraphic() : EGameError("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です") {}
+EInvalidGraphic::EInvalidGraphic(TFault fault, std::string cause)
+    : EGameError("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です", std::move(cause)), FFault(fault) {}
 
 EListError::EListError() : EGameError("ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています") {}
 
 ECallDepthError::ECallDepthError(const std::string& blockName, int depth)
-    : EGameError("ﾌﾞﾛｯｸ " + DecodeForDisplay(blockName) + " の呼び出しが " + std::to_string(depth) +
-                 " 段を超えました") {}
+    : EGameError("ﾌﾞﾛｯｸ " + DecodeForDisplay(blockName) + " の呼び出しが " + std::to_string(depth) + " 段を超えました",
+                 "block calls nest more than " + std::to_string(depth) + " deep (a block that calls itself, directly "
+                 "or through others, never returns)") {}
 
-ERunLengthError::ERunLengthError() : EGameError("ｽｸﾘﾌﾟﾄの実行が長すぎます") {}
+ERunLengthError::ERunLengthError(std::string cause) : EGameError("ｽｸﾘﾌﾟﾄの実行が長すぎます", std::move(cause)) {}

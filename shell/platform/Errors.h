@@ -1,27 +1,65 @@
 // The errors that the game's facilities raise, each carrying the exact text that its error box
-// shows (the box adds the final "."). Messages are UTF-8; file names in them are decoded for display.
+// shows (the box adds the final "."), and, for the author, an English cause and the stage line
+// that was running. Messages are UTF-8; file names in them are decoded for display.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
 // Base of every error that the platform's dispatch turns into an error box.
 class EGameError : public std::runtime_error {
 public:
-    explicit EGameError(const std::string& message) : std::runtime_error(message) {}
+    explicit EGameError(const std::string& message, std::string cause = {})
+        : std::runtime_error(message), FCause(std::move(cause)) {}
+
+    // What went wrong, in English words an author reads; empty when the message says it all.
+    const std::string& Cause() const { return FCause; }
+    // The stage file line whose command raised the error; 0 when no script line was running.
+    int Line() const { return FLine; }
+    // The innermost line counts: a line that is already set stays.
+    void PlaceAt(int line) {
+        if (FLine == 0) FLine = line;
+    }
+
+protected:
+    std::string FCause;
+
+private:
+    int FLine = 0;
 };
 
 // A file cannot be opened: missing, unreadable, or not a regular file.
 class EFOpenError : public EGameError {
 public:
     // fileName: the name as the stage gave it (raw bytes); it is decoded for the message.
-    explicit EFOpenError(const std::string& fileName);
+    explicit EFOpenError(const std::string& fileName, std::string cause = {});
 };
 
-// A file's content is not a valid Windows bitmap (or claims a size beyond our limits).
+// A file's content is not a valid Windows bitmap (or claims a size beyond our limits). The
+// fault says which check refused it; the cause says it in words.
 class EInvalidGraphic : public EGameError {
 public:
-    EInvalidGraphic();
+    enum class TFault : std::uint8_t {
+        NotABitmap,      // no "BM" signature (another picture format, or no picture at all)
+        Truncated,       // the headers or the palette run past the end of the file
+        HeaderSize,      // an info header size the format does not have
+        Size,            // a width or height of 0, negative, or beyond the limits
+        Planes,          // planes other than 1
+        BitCount,        // bits per pixel other than 1, 4, 8, 16, 24, 32
+        Compression,     // an unknown compression, or one that does not go with the bit count
+        Masks,           // bit-field masks that are zero, overlap or are not one run of bits
+        Palette,         // more palette colours than 256
+        PixelsCutShort,  // less pixel data than the picture needs
+        RleTopDown,      // a compressed picture stored top-down, which the format does not allow
+        RleCutShort,     // a compressed stream that ends before its end mark
+        CellTooLarge,    // an image list cell larger than the picture added to it
+    };
+    explicit EInvalidGraphic(TFault fault, std::string cause);
+    TFault Fault() const { return FFault; }
+
+private:
+    TFault FFault;
 };
 
 // An index outside a list.
@@ -36,8 +74,8 @@ public:
     ECallDepthError(const std::string& blockName, int depth);
 };
 
-// One script run, block calls included, ran more lines than the interpreter's bound.
+// One script run, block calls included, did more work than the interpreter's bound.
 class ERunLengthError : public EGameError {
 public:
-    ERunLengthError();
+    explicit ERunLengthError(std::string cause);
 };

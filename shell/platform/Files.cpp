@@ -2,8 +2,6 @@
 // whole without ever blocking on something that is not a regular file.
 #include "shell/platform/Files.h"
 
-#include <QString>
-
 #include <algorithm>
 #include <fstream>
 #include <system_error>
@@ -23,9 +21,8 @@ bool Exists(const fs::path& p) {
     return fs::exists(p, ec);
 }
 
-QString DisplayName(const fs::path& p) {
-    return QString::fromStdString(DecodeForDisplay(p.filename().native()));
-}
+// A name on disk as its folded text, for matching without regard to letter case.
+std::string FoldedDiskName(const fs::path& p) { return FoldUtf8(DecodeForDisplay(p.filename().native())); }
 
 // The entry of folder dir that matches part: itself when it exists as written, else the
 // entry equal to it without regard to case (the byte-wise first of several, so the choice
@@ -34,13 +31,13 @@ std::optional<fs::path> MatchPart(const fs::path& dir, const std::string& part) 
     const fs::path exact = dir / part;
     if (Exists(exact)) return exact;  // "." and ".." too: they always exist
 
-    const QString wanted = QString::fromStdString(part);
+    const std::string wanted = FoldUtf8(part);
     std::optional<fs::path> best;
     std::error_code ec;
     fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const fs::path& entry = it->path();
-        if (QString::compare(DisplayName(entry), wanted, Qt::CaseInsensitive) != 0) continue;
+        if (FoldedDiskName(entry) != wanted) continue;
         const fs::path candidate = dir / entry.filename();
         if (!best || candidate.native() < best->native()) best = candidate;
     }

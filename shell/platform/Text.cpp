@@ -1,15 +1,19 @@
 // Stage bytes to UTF-8 for display (code page 932 when they are not UTF-8 already), and the
-// registry's case-blind key.
+// registry's case-blind key, both from the generated tables.
 #include "shell/platform/Text.h"
 
-#include <QString>
-#include <QStringDecoder>
+#include <algorithm>
+#include <iterator>
 
-#include <optional>
+#include "QuenwickTextTables.h"
 
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+// Key bytes that never occur in UTF-8: a key of a code page 932 name starts with kSjisKey, and a
+// byte of it that does not decode is written as kRawByte and the byte.
+constexpr char kSjisKey = '\xFF';
+constexpr char kRawByte = '\xFE';
 
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -31,66 +35,58 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 bool IsSjisTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 
-// The first converter name that really is code page 932 here. ICU knows several aliases, and
-// a build may lack them all; the probe also rejects a table that maps 0x5C to a Yen sign.
-const char* Cp932Name() {
-    static const char* const name = []() -> const char* {
-        for (const char* candidate : {"Windows-31J", "Shift_JIS", "cp932"}) {
-            QStringDecoder decoder(candidate, QStringConverter::Flag::Stateless);
-            if (!decoder.isValid()) continue;
-            const QString probe = decoder.decode(QByteArrayView("\x83\x5C\x82\xA0", 4));
-            if (probe == QString::fromUtf8("\xE3\x82\xBD\xE3\x81\x82")) return candidate;  // "ソあ"
-        }
-        return nullptr;
-    }();
-    return name;
-}
-
-// Decodes one non-ASCII character (one byte, or a lead byte and its trail byte). ICU marks a
-// byte it cannot map with U+001A or U+FFFD instead of failing, so both count as undecodable;
-// Qt's error flag is not used because it stays set once raised.
-std::optional<QString> DecodeUnit(QStringDecoder* decoder, std::string_view unit) {
-    if (!decoder) return std::nullopt;
-    const QString s = decoder->decode(QByteArrayView(unit.data(), static_cast<qsizetype>(unit.size())));
-    if (s.isEmpty() || s.contains(QChar(0x1A)) || s.contains(QChar(0xFFFD))) return std::nullopt;
-    return s;
-}
-
-std::string DecodeCp932(std::string_view bytes) {
-    std::optional<QStringDecoder> decoder;
-    if (const char* name = Cp932Name()) decoder.emplace(name, QStringConverter::Flag::Stateless);
-    QStringDecoder* unitDecoder = decoder ? &*decoder : nullptr;
-
-    std::string out;
-    out.reserve(bytes.size() * 3 / 2);
+// Calls unit(code point, bytes) for each character of code page 932 text; a byte or a pair that
+// does not decode gives code point 0. ASCII is taken as it is, as Windows does.
+template <class F>
+void ForEachCp932(std::string_view bytes, F&& unit) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         const auto b = static_cast<unsigned char>(bytes[i]);
-        // ASCII never goes through the converter: Windows maps it one to one, while ICU's table
-        // swaps some control codes.
         if (b < 0x80) {
-            out += static_cast<char>(b);
+            unit(static_cast<char32_t>(b), bytes.substr(i, 1));
             ++i;
             continue;
         }
-        std::size_t length = 1;
-        if (IsSjisLeadByte(b)) {
-            // A lead byte without a trail byte decodes to nothing; the next byte starts afresh.
-            if (i + 1 >= bytes.size() || !IsSjisTrailByte(static_cast<unsigned char>(bytes[i + 1]))) {
-                AppendUtf8(out, kReplacement);
-                ++i;
-                continue;
-            }
-            length = 2;
+        if (!IsSjisLeadByte(b)) {
+            unit(static_cast<char32_t>(texttables::kCp932Single[b - 0x80]), bytes.substr(i, 1));
+            ++i;
+            continue;
         }
-        if (const auto s = DecodeUnit(unitDecoder, bytes.substr(i, length)))
-            out += s->toStdString();
-        else
-            AppendUtf8(out, kReplacement);
+        // A lead byte without a trail byte decodes to nothing; the next byte starts afresh.
+        if (i + 1 >= bytes.size() || !IsSjisTrailByte(static_cast<unsigned char>(bytes[i + 1]))) {
+            unit(char32_t{0}, bytes.substr(i, 1));
+            ++i;
+            continue;
+        }
+        const auto trail = static_cast<unsigned char>(bytes[i + 1]);
+        const int lead = b <= 0x9F ? b - 0x81 : b - 0xE0 + 31;
+        unit(static_cast<char32_t>(texttables::kCp932Pairs[lead * 189 + (trail - 0x40)]), bytes.substr(i, 2));
+        i += 2;
+    }
+}
+
+// Calls f(code point) for each character of valid UTF-8.
+template <class F>
+void ForEachUtf8(std::string_view utf8, F&& f) {
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        if (length > utf8.size() - i) length = utf8.size() - i;
+        char32_t c = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
+        for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        f(c);
         i += length;
     }
-    return out;
 }
+
+bool IsAscii(std::string_view s) {
+    for (char ch : s)
+        if (static_cast<unsigned char>(ch) >= 0x80) return false;
+    return true;
+}
+
+char FoldAscii(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch; }
 
 }  // namespace
 
@@ -130,12 +126,55 @@ bool IsValidUtf8(std::string_view bytes) {
 
 std::string DecodeForDisplay(std::string_view bytes) {
     if (IsValidUtf8(bytes)) return std::string(bytes);
-    return DecodeCp932(bytes);
+    std::string out;
+    out.reserve(bytes.size() * 3 / 2);
+    ForEachCp932(bytes, [&](char32_t c, std::string_view unit) {
+        // Only NUL decodes to code point 0, and it is ASCII.
+        AppendUtf8(out, c != 0 || unit == std::string_view("\0", 1) ? c : kReplacement);
+    });
+    return out;
 }
 
-std::string FoldCase(std::string_view bytes) {
+char32_t FoldCodePoint(char32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    const auto* const begin = std::begin(texttables::kCaseFolding);
+    const auto* const end = std::end(texttables::kCaseFolding);
+    const auto* it = std::lower_bound(begin, end, c, [](const texttables::FoldPair& p, char32_t v) { return p.from < v; });
+    return it != end && it->from == c ? it->to : c;
+}
+
+void FoldNameInto(std::string_view name, std::string& key) {
+    key.clear();
+    if (IsAscii(name)) {
+        for (char ch : name) key += FoldAscii(ch);
+        return;
+    }
+    if (IsValidUtf8(name)) {
+        ForEachUtf8(name, [&](char32_t c) { AppendUtf8(key, FoldCodePoint(c)); });
+        return;
+    }
+    key += kSjisKey;
+    ForEachCp932(name, [&](char32_t c, std::string_view unit) {
+        if (c != 0 || unit == std::string_view("\0", 1)) {
+            AppendUtf8(key, FoldCodePoint(c));
+            return;
+        }
+        for (char b : unit) {
+            key += kRawByte;
+            key += b;
+        }
+    });
+}
+
+std::string FoldName(std::string_view name) {
+    std::string key;
+    FoldNameInto(name, key);
+    return key;
+}
+
+std::string FoldUtf8(std::string_view utf8) {
     std::string out;
-    out.reserve(bytes.size());
-    ForEachFolded(bytes, [&](unsigned char b) { out.push_back(static_cast<char>(b)); });
+    out.reserve(utf8.size());
+    ForEachUtf8(utf8, [&](char32_t c) { AppendUtf8(out, FoldCodePoint(c)); });
     return out;
 }
