@@ -10,6 +10,7 @@
 
 #include "bench/BenchStage.h"
 #include "game/StageFile.h"
+#include "script/Script.h"
 #include "shell/headless/Check.h"
 #include "shell/platform/Files.h"
 
@@ -115,8 +116,45 @@ void BM_CheckBlocks(benchmark::State& state) {
     state.counters["check_over_load"] = check / load;
 }
 
+// The longest run a stage could reasonably make: the Start block calls a 2,000-line block 25,000
+// times, 50 million lines in one run; and a runaway run (blocks that each call the next four
+// times) until the work bound ends it. Both with the game's own bound.
+void BM_LongestLegitimateRun(benchmark::State& state) {
+    std::string s = "/Chr Player\nPos,1,1\n/Evt Big\n";
+    for (int i = 0; i < 2000; ++i) s += "Radius," + std::to_string(i % 7) + "\n";
+    s += "/Start\n";
+    for (int i = 0; i < 25000; ++i) s += "Player.Big\n";
+    BenchStageDir dir;
+    dir.Write("Stage4.dat", s);
+    for (auto _ : state) {
+        BenchGame game;
+        game.form->FormShow();
+        if (game.errors != 0) state.SkipWithError("the run ended with an error box");
+    }
+    state.counters["lines"] = 50e6;
+}
+
+void BM_RunawayRunUntilTheBound(benchmark::State& state) {
+    std::string s = "/Chr Player\nPos,1,1\n";
+    for (int i = 0; i < 20; ++i) {
+        const std::string next = "B" + std::to_string(i + 1);
+        s += "/Evt B" + std::to_string(i) + "\n" + next + "\n" + next + "\n" + next + "\n" + next + "\n";
+    }
+    s += "/Evt B20\nRadius,1\n/Start\nPlayer.B0\n";
+    BenchStageDir dir;
+    dir.Write("Stage4.dat", s);
+    for (auto _ : state) {
+        BenchGame game;
+        game.app.Guard(&game.form->Timer, [&] { game.form->FormShow(); });
+        if (game.errors != 1) state.SkipWithError("the run did not end with one error box");
+    }
+    state.counters["bound"] = static_cast<double>(kMaxRunWork);
+}
+
 }  // namespace
 
+BENCHMARK(BM_LongestLegitimateRun)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_RunawayRunUntilTheBound)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_CheckBlocks)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadBlocks)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLongBlock)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -40,7 +40,7 @@ void TfmMain::LoadImage(TChara* chara, const std::string& file, std::int32_t w, 
     FImageLists.push_back(list);
 
     TBitmap sheet;
-    sheet.LoadFromFile(file);
+    BitmapFileRead(file, sheet.LoadFromFile(file));
     list->SetWidth(w);
     list->SetHeight(h);
     CutSheet(*list, sheet, w, h);
@@ -80,7 +80,7 @@ void TfmMain::RecutSheets(const std::function<bool(const std::string& file)>& ch
         }
         if (w < 1 || h < 1 || static_cast<std::size_t>(index) >= FImageLists.size() || !changed(file)) continue;
         TSheet s{key + ",DrCount", FImageLists[static_cast<std::size_t>(index)], w, h, TBitmap()};
-        s.bitmap.LoadFromFile(file);
+        BitmapFileRead(file, s.bitmap.LoadFromFile(file));
         sheets.push_back(std::move(s));
     }
     for (TSheet& s : sheets) {

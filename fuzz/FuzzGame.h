@@ -17,6 +17,8 @@
 
 namespace fuzzgame {
 
+constexpr std::int64_t kFuzzRunWorkLimit = 2'000'000;
+
 // A pattern of red (walkable), blue (walkable, behind scenery) and yellow (transparent in a
 // sheet), so one file works as map, background and sprite sheet.
 inline std::vector<TColor> Pattern(int w, int h) {
@@ -74,6 +76,8 @@ struct Game {
             return 1;
         };
         form = std::make_unique<TfmMain>(app);
+        // A runaway run ends within a fraction of a second, well inside the fuzzer's hang limit.
+        form->RunWorkLimit = kFuzzRunWorkLimit;
     }
 
     void Show() { app.Guard(&form->Timer, [&] { form->FormShow(); }); }

@@ -3,8 +3,9 @@
 
 #include "chara/Chara.h"
 #include "game/Variable.h"
+#include "script/Script.h"
 
-TfmMain::TfmMain(TApplication& app) : TForm(app) {
+TfmMain::TfmMain(TApplication& app) : TForm(app), RunWorkLimit(kMaxRunWork) {
     // The form resource.
     Caption = "Quenwick";
     KeyPreview = true;

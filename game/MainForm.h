@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/platform/Bitmap.h"
@@ -15,6 +16,7 @@
 #include "shell/platform/Lists.h"
 
 class ScriptObserver;
+struct TTokenList;
 
 // A script: a list of lines, or none. A character owns its scripts; a run that is going through
 // one holds it too, so that a handler that removes itself never frees the lines under its run.
@@ -82,6 +84,16 @@ public:
     // An optional observer told why script lines did nothing (the stage checker, tests).
     ScriptObserver* Observer = nullptr;
 
+    // Told the name (as the stage gave it) of every bitmap file that a command read: the window's
+    // watch learns from it which files a stage uses. The game itself never reads it.
+    std::function<void(const std::string& file)> OnBitmapFileLoaded;
+    // A command read a bitmap file of that many bytes: it counts toward the run's work, and the
+    // subscriber above is told.
+    void BitmapFileRead(const std::string& file, std::size_t bytes);
+
+    // The work one outermost script run may do before it ends with an error (kMaxRunWork).
+    std::int64_t RunWorkLimit;
+
     // Ticks run so far (for the dump and the tools; the game itself never reads it).
     std::int64_t TickCount = 0;
 
@@ -91,6 +103,11 @@ private:
 
     int FCallDepth = 0;  // nesting of RunScript through block calls
     std::int64_t FRunWork = 0;  // work done so far by the outermost RunScript and its block calls
+    // The innermost block call under way: its name and the line that called it (for the report
+    // of a run that does too much work).
+    std::string_view FRunningBlock;
+    int FRunningBlockLine = 0;
+    std::vector<std::unique_ptr<TTokenList>> FTokenLists;  // RunScript's, one a nesting level
 
     std::vector<std::unique_ptr<TImageList>> FOwnedImageLists;  // owned by the form, as components
     bool FDestroyed = false;

@@ -20,7 +20,8 @@ void CmdBack(const TCommandLine& l) {
     if (l.dry) return;
     TfmMain& f = l.form;
     TBitmap bmp;
-    bmp.LoadFromFile(std::string(l.tokens[1]));  // fails before FMap is touched
+    const std::string file(l.tokens[1]);
+    f.BitmapFileRead(file, bmp.LoadFromFile(file));  // fails before FMap is touched
     f.FMap.SetWidth(bmp.Width());
     f.FMap.SetHeight(bmp.Height());
     // A background of the same size replaces the one in view: FMap holds one image.
@@ -32,7 +33,8 @@ void CmdData(const TCommandLine& l) {
     if (l.dry) return;
     TfmMain& f = l.form;
     TBitmap map;
-    map.LoadFromFile(std::string(l.tokens[1]));  // fails before any size changes
+    const std::string file(l.tokens[1]);
+    f.BitmapFileRead(file, map.LoadFromFile(file));  // fails before any size changes
     *f.FDataMap = std::move(map);
     f.FBuffer->SetWidth(f.FDataMap->Width());
     f.FBuffer->SetHeight(f.FDataMap->Height());

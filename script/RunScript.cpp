@@ -1,6 +1,10 @@
 // RunScript: each line is cut into tokens, the "=" and "." rules pick the command word and the
 // line target, and the dispatch table decides what runs. Lines that cannot be used do nothing.
 #include <string_view>
+#include <utility>
+
+#include "game/StageFile.h"
+#include "shell/platform/Text.h"
 
 #include "chara/Chara.h"
 #include "game/Variable.h"
@@ -122,39 +126,67 @@ void ReportDispatch(ScriptObserver& observer, int line, const TDispatch& d) {
     if (d.kind == TDispatch::TKind::Nothing) observer.LineIgnored(line, d.reason, d.word);
 }
 
+void TfmMain::BitmapFileRead(const std::string& file, std::size_t bytes) {
+    FRunWork += 1 + static_cast<std::int64_t>(bytes / kFileBytesPerWork);
+    if (OnBitmapFileLoaded) OnBitmapFileLoaded(file);
+}
+
+namespace {
+
+// Says where a run that did too much work was, so that the author finds the loop.
+std::string RunTooLongCause(std::int64_t limit, std::string_view block, int blockLine, int line) {
+    std::string where = "at " + StageFileName(kStageName) + ":" + std::to_string(line);
+    if (!block.empty())
+        where = "in the block " + DecodeForDisplay(block) + " (called at " + StageFileName(kStageName) + ":" +
+                std::to_string(blockLine) + "), " + where;
+    return "the script did more than " + std::to_string(limit) + " steps of work without ending, " + where +
+           "; blocks that each call others several times multiply their work";
+}
+
+}  // namespace
+
 void TfmMain::RunScript(TChara* target, TScript lines) {
     if (!lines) return;
-    if (FCallDepth == 0) FRunWork = 0;  // a new outermost run: handler, definitions or Start
-    TTokenList tokens;
+    if (FCallDepth == 0) {  // a new outermost run: handler, definitions or Start
+        FRunWork = 0;
+        FRunningBlock = {};
+    }
+    // One token list a nesting level, kept from run to run: a run allocates nothing once warm.
+    if (FTokenLists.size() <= static_cast<std::size_t>(FCallDepth)) FTokenLists.push_back(std::make_unique<TTokenList>());
+    TTokenList& tokens = *FTokenLists[static_cast<std::size_t>(FCallDepth)];
     // The count is read again before every line: a handler may refill its own list.
     for (int i = 0; i < lines->Count(); ++i) {
         const TStringItem& item = lines->Item(i);
         if (IsScriptBlank(item.Text)) continue;
         const int lineNo = item.Line;
         if (Observer) Observer->LineStarting(lineNo);
-        if (++FRunWork > kMaxRunWork) throw ERunLengthError("");
-        Tokenise(item.Text, tokens);  // from here on only the tokens are read, never item
-        if (tokens.Count == 0) throw EListError();  // no token within the first 4095 bytes
+        if (++FRunWork > RunWorkLimit)
+            throw ERunLengthError(RunTooLongCause(RunWorkLimit, FRunningBlock, FRunningBlockLine, lineNo));
+        try {
+            Tokenise(item.Text, tokens);  // from here on only the tokens are read, never item
+            if (tokens.Count == 0) throw EListError();  // no token within the first 4095 bytes
 
-        const TDispatch d = DispatchLine(*this, target, tokens);
-        if (Observer) ReportDispatch(*Observer, lineNo, d);
-        const TCommandLine cmd{*this, d.target, tokens, lineNo, false};
-        switch (d.kind) {
-            case TDispatch::TKind::Command:
-                if (d.command->word == "Back" || d.command->word == "Data" || d.command->word == "Image") {
-                    FRunWork += kFileLineWork;
-                    if (FRunWork > kMaxRunWork) throw ERunLengthError("");
+            const TDispatch d = DispatchLine(*this, target, tokens);
+            if (Observer) ReportDispatch(*Observer, lineNo, d);
+            const TCommandLine cmd{*this, d.target, tokens, lineNo, false};
+            switch (d.kind) {
+                case TDispatch::TKind::Command: d.command->run(cmd); break;
+                case TDispatch::TKind::Handler: CmdHandler(cmd, d.word); break;
+                case TDispatch::TKind::BlockCall: {
+                    if (FCallDepth >= kMaxCallDepth) throw ECallDepthError(std::string(d.word), kMaxCallDepth);
+                    TDepthGuard guard(FCallDepth);
+                    const std::string_view outerBlock = std::exchange(FRunningBlock, d.word);
+                    const int outerLine = std::exchange(FRunningBlockLine, lineNo);
+                    RunScript(d.target, d.block->Lines);
+                    FRunningBlock = outerBlock;
+                    FRunningBlockLine = outerLine;
+                    break;
                 }
-                d.command->run(cmd);
-                break;
-            case TDispatch::TKind::Handler: CmdHandler(cmd, d.word); break;
-            case TDispatch::TKind::BlockCall: {
-                if (FCallDepth >= kMaxCallDepth) throw ECallDepthError(std::string(d.word), kMaxCallDepth);
-                TDepthGuard guard(FCallDepth);
-                RunScript(d.target, d.block->Lines);
-                break;
+                case TDispatch::TKind::Nothing: break;
             }
-            case TDispatch::TKind::Nothing: break;
+        } catch (EGameError& e) {
+            e.PlaceAt(lineNo);  // the innermost line that was running
+            throw;
         }
     }
 }

@@ -10,13 +10,14 @@
 namespace {
 
 // Twelve event blocks, each calling the next four times: 4^11 calls of the last one, beyond the
-// work a run may do, though the nesting never passes twelve.
+// work a run may do (set small here), though the nesting never passes twelve.
 constexpr char kFanOut[] =
     "/Evt A\nB\nB\nB\nB\n/Evt B\nC\nC\nC\nC\n/Evt C\nD\nD\nD\nD\n/Evt D\nE\nE\nE\nE\n"
     "/Evt E\nF\nF\nF\nF\n/Evt F\nG\nG\nG\nG\n/Evt G\nH\nH\nH\nH\n/Evt H\nI\nI\nI\nI\n"
     "/Evt I\nJ\nJ\nJ\nJ\n/Evt J\nK\nK\nK\nK\n/Evt K\nL\nL\nL\nL\n/Evt L\nPos,1,1\n";
 
 const std::string kRunTooLong = "ｽｸﾘﾌﾟﾄの実行が長すぎます.";
+constexpr std::int64_t kSmallWorkLimit = 1'000'000;
 
 struct StageCase {
     const char* name;
@@ -33,7 +34,7 @@ TEST(FuzzRegressionTest, StagesEndInAnErrorBox) {
         {"block calls that fan out in a handler, every tick",
          std::string("/Chr Player\nType,Stop\nMotion,0\nOnEnd,A\n") + kFanOut, 2, {},
          {kRunTooLong, kRunTooLong}},
-        {"a chain of blocks that each load a bitmap twice, 2^12 loads in one run",
+        {"a chain of blocks that each load a 256 x 256 bitmap twice, 2^12 loads in one run",
          "/Chr Player\nA\n/Evt A\nB\nB\n/Evt B\nC\nC\n/Evt C\nD\nD\n/Evt D\nE\nE\n/Evt E\nF\nF\n"
          "/Evt F\nG\nG\n/Evt G\nH\nH\n/Evt H\nI\nI\n/Evt I\nJ\nJ\n/Evt J\nK\nK\n/Evt K\nL\nL\n"
          "/Evt L\nData,map.bmp\nData,map.bmp\n",
@@ -45,8 +46,9 @@ TEST(FuzzRegressionTest, StagesEndInAnErrorBox) {
         SCOPED_TRACE(c.name);
         TempStageDir dir;
         dir.WriteStage(c.stage);
-        dir.WriteSolidBmp("map.bmp", 8, 8, clRed);
+        dir.WriteSolidBmp("map.bmp", 256, 256, clRed);
         TestGame game;
+        game.F().RunWorkLimit = kSmallWorkLimit;
         game.Show();
         EXPECT_EQ(game.errors, c.showErrors);
         game.errors.clear();

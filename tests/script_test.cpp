@@ -449,6 +449,66 @@ TEST_F(ScriptTest, EndlessBlockCallsEndInAnErrorBoxNamingTheBlock) {
     }
 }
 
+// Runs that legitimate stages make: long, but far below the work bound.
+TEST(LongRuns, LongLegitimateRunsCompleteWithoutABox) {
+    const auto repeat = [](const std::string& line, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += line + "\n";
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::string stage;
+    };
+    const Case cases[] = {
+        {"the Start block calls a 2,000-line block 1,001 times (2 million lines)",
+         "/Chr Player\nPos,1,1\n/Evt Big\n" + repeat("Radius,3", 2000) + "/Start\n" + repeat("Player.Big", 1001)},
+        {"a block of 2,000 Image lines whose sheet is cut once",
+         "/Chr Player\n" + repeat("Image,sheet.bmp,8,8", 2000) + "/Start\nPlayer.Pos,1,1\n"},
+        {"100,000 Image lines whose sheet is cut once",
+         "/Chr Player\n" + repeat("Image,sheet.bmp,8,8", 100000) + "/Start\nPlayer.Pos,1,1\n"},
+        {"2,000 Back and Data lines of small pictures",
+         "/Chr Player\nPos,1,1\n/Start\n" + repeat("Back,sheet.bmp\nData,sheet.bmp", 1000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempStageDir dir;
+        dir.WriteStage(c.stage);
+        dir.WriteSolidBmp("sheet.bmp", 32, 16, clRed);
+        TestGame g;
+        EXPECT_TRUE(g.Show());
+        EXPECT_TRUE(g.errors.empty()) << g.errors.front();
+        EXPECT_TRUE(g.F().Timer.Enabled());
+        EXPECT_TRUE(g.Player().Visible);
+    }
+}
+
+TEST(LongRuns, ARunawayRunEndsWithABoxThatSaysWhereItWas) {
+    TempStageDir dir;
+    // Each block calls the next four times: 4^9 calls of the last.
+    std::string stage = "/Chr Player\nPos,1,1\n";
+    for (int i = 0; i < 9; ++i) {
+        const std::string next = "B" + std::to_string(i + 1);
+        stage += "/Evt B" + std::to_string(i) + "\n" + next + "\n" + next + "\n" + next + "\n" + next + "\n";
+    }
+    stage += "/Evt B9\nRadius,1\n/Start\nRadius,1\nPlayer.B0\nPlayer.Hide\n";
+    dir.WriteStage(stage);
+    TestGame g;
+    g.F().RunWorkLimit = 100000;
+    try {
+        g.F().FormShow();
+        ADD_FAILURE() << "the run ended";
+    } catch (const ERunLengthError& e) {
+        EXPECT_STREQ(e.what(), "ｽｸﾘﾌﾟﾄの実行が長すぎます");
+        const std::string cause = e.Cause();
+        EXPECT_NE(cause.find("in the block B"), std::string::npos) << cause;
+        EXPECT_NE(cause.find("Stage4.dat:"), std::string::npos) << cause;
+        EXPECT_GT(e.Line(), 0);
+    }
+    EXPECT_TRUE(g.Player().Visible);  // the lines after the call did not run
+    EXPECT_FALSE(g.F().Timer.Enabled());
+}
+
 TEST_F(ScriptTest, EndlessBlockCallsInADefinitionStopTheLoad) {
     dir.WriteStage("/Evt Loop\nLoop\n/Chr Dog\nLoop\n/Start\nPlayer.Pos,1,1\n");
     TestGame g;

@@ -31,11 +31,10 @@ void TBitmap::SetSize(int w, int h) {
     FHeight = h;
 }
 
-std::function<void(const std::string& fileName)> OnBitmapFileLoaded;
-
-void TBitmap::LoadFromFile(const std::string& fileName) {
-    LoadFromBytes(ReadStageFile(fileName, kMaxBitmapFileBytes));
-    if (OnBitmapFileLoaded) OnBitmapFileLoaded(fileName);
+std::size_t TBitmap::LoadFromFile(const std::string& fileName) {
+    const std::string bytes = ReadStageFile(fileName, kMaxBitmapFileBytes);
+    LoadFromBytes(bytes);
+    return bytes.size();
 }
 
 void TBitmap::LoadFromBytes(const std::string& bytes) {

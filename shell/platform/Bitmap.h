@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,10 +22,6 @@ inline std::uint32_t StoredPixel(TColor c) { return kOpaque | (c & 0xFFFFFFu); }
 constexpr std::int64_t kMaxBitmapPixels = std::int64_t{1} << 24;  // 16 Mi pixels
 constexpr int kMaxBitmapSide = 32768;
 
-// When set, told the name (as given) of every file that TBitmap::LoadFromFile loaded: the
-// window's watch learns from it which files a stage uses. Unset, it costs one test a load.
-extern std::function<void(const std::string& fileName)> OnBitmapFileLoaded;
-
 class TBitmap {
 public:
     TBitmap() = default;
@@ -42,10 +37,10 @@ public:
     void SetHeight(int h) { SetSize(FWidth, h); }
     void SetSize(int w, int h);
 
-    // Loads a Windows bitmap file. A name that cannot be opened (missing, a folder, a device)
-    // raises EFOpenError; content that is not a valid bitmap raises EInvalidGraphic. A file of
-    // zero bytes gives an empty picture.
-    void LoadFromFile(const std::string& fileName);
+    // Loads a Windows bitmap file and returns the bytes read. A name that cannot be opened
+    // (missing, a folder, a device) raises EFOpenError; content that is not a valid bitmap raises
+    // EInvalidGraphic. A file of zero bytes gives an empty picture.
+    std::size_t LoadFromFile(const std::string& fileName);
     // Decodes BMP bytes held in memory (what LoadFromFile does after reading the file).
     void LoadFromBytes(const std::string& bytes);
 

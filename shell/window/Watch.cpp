@@ -68,11 +68,6 @@ void StageWatcher::Settle() {
     if (!changed.empty() && OnChanged) OnChanged(changed);
 }
 
-TLoadedFilesListener::TLoadedFilesListener(std::function<void(const std::string&)> listener)
-    : FPrevious(std::exchange(OnBitmapFileLoaded, std::move(listener))) {}
-
-TLoadedFilesListener::~TLoadedFilesListener() { OnBitmapFileLoaded = std::move(FPrevious); }
-
 namespace {
 
 // Remembers the line that ran last, so that an error escaping the load can be placed.
@@ -96,8 +91,8 @@ TTrialLoad TryLoadStage(const std::string& title) {
     app.OnMessageBox = [](const std::string&, const std::string&, int) { return 1; };
     TLineTracker lines;
     {
-        TLoadedFilesListener listen([&](const std::string& name) { result.files.insert(StageDiskPath(name)); });
         TfmMain form(app);
+        form.OnBitmapFileLoaded = [&](const std::string& name) { result.files.insert(StageDiskPath(name)); };
         form.Observer = &lines;
         app.Guard(&form.Timer, [&] { form.FormShow(); });
         form.FormDestroy();

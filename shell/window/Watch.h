@@ -48,15 +48,3 @@ struct TTrialLoad {
     std::set<std::filesystem::path> files;  // the bitmap files it loaded
 };
 TTrialLoad TryLoadStage(const std::string& title);
-
-// Installs a listener for loaded bitmap files for its lifetime, and puts the previous one back.
-class TLoadedFilesListener {
-public:
-    explicit TLoadedFilesListener(std::function<void(const std::string&)> listener);
-    ~TLoadedFilesListener();
-    TLoadedFilesListener(const TLoadedFilesListener&) = delete;
-    TLoadedFilesListener& operator=(const TLoadedFilesListener&) = delete;
-
-private:
-    std::function<void(const std::string&)> FPrevious;
-};

@@ -65,14 +65,13 @@ GameWindow::GameWindow(TApplication& app, const TWindowOptions& options, QWidget
         FWatcher->Add(StageDiskPath(StageFileName(kStageName)));
         // Every bitmap the game loads from now on is watched, sprite sheets too: the sprite
         // cache outlives a reload, so a sheet stays in use once loaded.
-        OnBitmapFileLoaded = [this](const std::string& name) { FWatcher->Add(StageDiskPath(name)); };
+        FForm->OnBitmapFileLoaded = [this](const std::string& name) { FWatcher->Add(StageDiskPath(name)); };
     }
     resize(FForm->ClientWidth() * FScale, FForm->ClientHeight() * FScale);
 }
 
 GameWindow::~GameWindow() {
     FClock.stop();
-    if (FWatcher) OnBitmapFileLoaded = nullptr;
     if (FForm) {
         FForm->Timer.OnChange = nullptr;
         Finish();
