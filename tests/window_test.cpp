@@ -227,8 +227,12 @@ TEST(WindowKeys, VirtualKeyCodesFollowWindows) {
         {Qt::Key_Left, 37}, {Qt::Key_Up, 38}, {Qt::Key_Right, 39}, {Qt::Key_Down, 40},
         {Qt::Key_Shift, 16}, {Qt::Key_A, 65}, {Qt::Key_Z, 90}, {Qt::Key_0, 48},
         {Qt::Key_9, 57}, {Qt::Key_Space, 32}, {Qt::Key_F1, 112}, {Qt::Key_F12, 123},
+        {Qt::Key_Control, 17}, {Qt::Key_Escape, 27}, {Qt::Key_Plus, 187}, {Qt::Key_Equal, 187},
+        {Qt::Key_Minus, 189}, {Qt::Key_Comma, 188}, {Qt::Key_BracketLeft, 219},
     };
     for (const auto& [qt, vk] : cases) EXPECT_EQ(GameWindow::VirtualKey(qt), vk) << qt;
+    EXPECT_EQ(GameWindow::VirtualKey(Qt::Key_7, true), 103);  // on the numeric keypad
+    EXPECT_EQ(GameWindow::VirtualKey(Qt::Key_Plus, true), 107);
 }
 
 }  // namespace

@@ -204,7 +204,7 @@ TEST_F(WindowToolsTest, ARecordedSessionReplaysHeadlessToTheSameState) {
     Key(g, QEvent::KeyRelease, Qt::Key_Right, Qt::ShiftModifier);
     Key(g, QEvent::KeyRelease, Qt::Key_Shift);
     Key(g, QEvent::KeyPress, Qt::Key_Down);
-    Press(g, Qt::Key_F3);  // the window's own: neither passed on nor recorded
+    Press(g, Qt::Key_F3);  // the window's own key: the game sees it too, and the record has it
     g.Tick();
     QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
     QApplication::sendEvent(&g, &out);
@@ -224,7 +224,7 @@ TEST_F(WindowToolsTest, ARecordedSessionReplaysHeadlessToTheSameState) {
 
     const std::string text = ReadAll(record);
     EXPECT_NE(text.find("\n# ticks 8\n"), std::string::npos) << text;
-    EXPECT_EQ(text.find("114"), std::string::npos) << "F3 was recorded:\n" << text;
+    EXPECT_NE(text.find("keydown 114"), std::string::npos) << "F3 was not recorded:\n" << text;
     const fs::path replay = dir.Path() / "replay.json";
     const std::string cmd = std::string(QUENWICK_BINARY) + " --headless --ticks 8 --input " + record.string() +
                             " --dump " + replay.string() + " " + dir.Path().string() + " >/dev/null 2>&1";
@@ -296,29 +296,40 @@ TEST_F(WindowToolsTest, FullscreenCentresTheLargestScaleThatFitsAndIgnoresClicks
     EXPECT_EQ(w->size(), QSize(160, 100));
 }
 
-TEST_F(WindowToolsTest, TheWindowsOwnKeysNeverReachTheGame) {
+TEST_F(WindowToolsTest, TheWindowsOwnKeysReachTheGameFirstAndThenDoTheirJob) {
     ScratchDir shots;
     TWindowOptions options;
     options.startFolder = shots.Path();
-    auto w = Open(kStage, options);
-    TfmMain& f = w->Form();
-    // With Shift held, any key the game sees runs the player's OnShift handler.
-    const std::pair<int, Qt::KeyboardModifiers> taken[] = {
-        {Qt::Key_F3, Qt::ShiftModifier},   {Qt::Key_F11, Qt::ShiftModifier},
-        {Qt::Key_F12, Qt::ShiftModifier},  {Qt::Key_Plus, Qt::ShiftModifier | Qt::ControlModifier},
-        {Qt::Key_Minus, Qt::ShiftModifier | Qt::ControlModifier},
+    // With Shift held, any key the game sees runs the player's OnShift handler (Length 12) once
+    // the latch is clear; a key up without Shift runs OnNoShift (Length 4) and clears it.
+    struct Case {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers mods;
+        std::function<bool(GameWindow&)> jobDone;
     };
-    for (const auto& [key, mods] : taken) {
-        SCOPED_TRACE(key);
-        Key(*w, QEvent::KeyPress, key, mods);
-        Key(*w, QEvent::KeyRelease, key, mods);
+    const Case cases[] = {
+        {"F3: the debug view", Qt::Key_F3, Qt::ShiftModifier, [](GameWindow& w) { return w.DebugView(); }},
+        {"F12: the frame saved", Qt::Key_F12, Qt::ShiftModifier,
+         [&](GameWindow&) { return !fs::is_empty(shots.Path()); }},
+        {"Ctrl+Plus: one scale up", Qt::Key_Plus, Qt::ShiftModifier | Qt::ControlModifier,
+         [](GameWindow& w) { return w.Scale() == 2; }},
+        {"Ctrl+Minus: the scale stays at its least", Qt::Key_Minus, Qt::ShiftModifier | Qt::ControlModifier,
+         [](GameWindow& w) { return w.Scale() == 1; }},
+        {"F4: the game's alone", Qt::Key_F4, Qt::ShiftModifier, [](GameWindow&) { return true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto w = Open(kStage, options);
+        TfmMain& f = w->Form();
+        Key(*w, QEvent::KeyPress, c.key, c.mods);
+        EXPECT_TRUE(f.FShiftOn);
+        EXPECT_EQ(f.FPlayer->Length, 12);
+        EXPECT_TRUE(c.jobDone(*w));
+        Key(*w, QEvent::KeyRelease, c.key, c.mods & ~Qt::ShiftModifier);
         EXPECT_FALSE(f.FShiftOn);
-        EXPECT_EQ(f.FPlayer->Length, 8);
+        EXPECT_EQ(f.FPlayer->Length, 4);
     }
-    // The same test with a key the game does get.
-    Key(*w, QEvent::KeyPress, Qt::Key_F4, Qt::ShiftModifier);
-    EXPECT_TRUE(f.FShiftOn);
-    EXPECT_EQ(f.FPlayer->Length, 12);
 }
 
 TEST_F(WindowToolsTest, TheDebugViewAndF12NeverTouchTheFrameAndF12SavesItAtMapSize) {

@@ -190,7 +190,18 @@ void GameWindow::paintEvent(QPaintEvent*) {
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
-std::uint16_t GameWindow::VirtualKey(int k) {
+std::uint16_t GameWindow::VirtualKey(int k, bool keypad) {
+    if (keypad) {
+        if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<std::uint16_t>(96 + (k - Qt::Key_0));
+        switch (k) {
+            case Qt::Key_Asterisk: return 106;
+            case Qt::Key_Plus: return 107;
+            case Qt::Key_Minus: return 109;
+            case Qt::Key_Period: case Qt::Key_Comma: return 110;
+            case Qt::Key_Slash: return 111;
+            default: break;  // keypad arrows, Enter and the like: as the main keys
+        }
+    }
     if (k >= Qt::Key_A && k <= Qt::Key_Z) return static_cast<std::uint16_t>(k);  // 65..90
     if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<std::uint16_t>(k);  // 48..57
     if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return static_cast<std::uint16_t>(112 + (k - Qt::Key_F1));
@@ -215,19 +226,36 @@ std::uint16_t GameWindow::VirtualKey(int k) {
         case Qt::Key_Home: return 36;
         case Qt::Key_Insert: return 45;
         case Qt::Key_Delete: return 46;
+        case Qt::Key_Print: return 44;
+        case Qt::Key_Meta: return 91;
+        case Qt::Key_Menu: return 93;
+        case Qt::Key_NumLock: return 144;
+        case Qt::Key_ScrollLock: return 145;
+        // The punctuation keys of a US keyboard, whichever of their two characters is typed.
+        case Qt::Key_Semicolon: case Qt::Key_Colon: return 186;
+        case Qt::Key_Equal: case Qt::Key_Plus: return 187;
+        case Qt::Key_Comma: case Qt::Key_Less: return 188;
+        case Qt::Key_Minus: case Qt::Key_Underscore: return 189;
+        case Qt::Key_Period: case Qt::Key_Greater: return 190;
+        case Qt::Key_Slash: case Qt::Key_Question: return 191;
+        case Qt::Key_QuoteLeft: case Qt::Key_AsciiTilde: return 192;
+        case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return 219;
+        case Qt::Key_Backslash: case Qt::Key_Bar: return 220;
+        case Qt::Key_BracketRight: case Qt::Key_BraceRight: return 221;
+        case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return 222;
         default: return 0;
     }
 }
 
-bool GameWindow::TakeKey(const QKeyEvent& event) {
+void GameWindow::ToolKey(const QKeyEvent& event) {
     const int k = event.key();
     const bool ctrl = (event.modifiers() & Qt::ControlModifier) != 0;
     // Ctrl+Plus is Ctrl+= on keyboards where "+" needs Shift.
     const bool bigger = ctrl && (k == Qt::Key_Plus || k == Qt::Key_Equal);
     const bool smaller = ctrl && k == Qt::Key_Minus;
-    if (k != Qt::Key_F3 && k != Qt::Key_F11 && k != Qt::Key_F12 && !bigger && !smaller) return false;
+    if (k != Qt::Key_F3 && k != Qt::Key_F11 && k != Qt::Key_F12 && !bigger && !smaller) return;
     // A held toggle repeats its press: act once.
-    if (event.isAutoRepeat() && !bigger && !smaller) return true;
+    if (event.isAutoRepeat() && !bigger && !smaller) return;
     if (k == Qt::Key_F3) {
         FDebug = !FDebug;
         setMouseTracking(FDebug);
@@ -240,7 +268,6 @@ bool GameWindow::TakeKey(const QKeyEvent& event) {
         SetScale(FScale + (bigger ? 1 : -1));
         ShowNotice(QStringLiteral("scale %1").arg(FScale));
     }
-    return true;
 }
 
 void GameWindow::ToggleFullScreen() {
@@ -283,12 +310,10 @@ std::optional<fs::path> GameWindow::SaveFrame() {
     return file;
 }
 
+// Every key event goes to the game first (its handlers see every key, the window's own keys
+// too); then the window's own keys do their job.
 void GameWindow::keyPressEvent(QKeyEvent* event) {
-    if (TakeKey(*event)) {
-        FTakenKeys.insert(event->key());
-        return;
-    }
-    std::uint16_t key = VirtualKey(event->key());
+    std::uint16_t key = VirtualKey(event->key(), (event->modifiers() & Qt::KeypadModifier) != 0);
     // The Shift member is the state with the event applied: true for Shift's own key down.
     const bool shiftHeld = event->key() == Qt::Key_Shift || (event->modifiers() & Qt::ShiftModifier) != 0;
     const TShiftState shift{shiftHeld, (event->modifiers() & Qt::AltModifier) != 0,
@@ -296,13 +321,13 @@ void GameWindow::keyPressEvent(QKeyEvent* event) {
     // A held key repeats its key down, as on Windows; the game sees each, so the record has each.
     if (FRecorder) FRecorder->Key(*FForm, true, key, shiftHeld);
     Call([&] { FForm->FormKeyDown(key, shift); });
+    ToolKey(*event);
 }
 
 void GameWindow::keyReleaseEvent(QKeyEvent* event) {
     // X11 sends a release before every repeated press; Windows sends none.
     if (event->isAutoRepeat()) return;
-    if (FTakenKeys.erase(event->key()) != 0) return;
-    std::uint16_t key = VirtualKey(event->key());
+    std::uint16_t key = VirtualKey(event->key(), (event->modifiers() & Qt::KeypadModifier) != 0);
     // The Shift member is the state with the event applied: false for Shift's own key up.
     bool shiftHeld = (event->modifiers() & Qt::ShiftModifier) != 0;
     if (event->key() == Qt::Key_Shift) shiftHeld = false;

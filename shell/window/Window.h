@@ -25,7 +25,8 @@ struct TWindowOptions {
 
 // The game's window. It owns the form, mirrors its client size (times the scale) and picture,
 // runs its clock, and passes keys, mouse and menu to it, each call inside the application's
-// guard. F3, F11, F12, Ctrl+Plus and Ctrl+Minus are the window's own and never reach the game.
+// guard. Every key reaches the game first; then F3, F11, F12, Ctrl+Plus and Ctrl+Minus do the
+// window's own jobs.
 class GameWindow : public QWidget {
     Q_OBJECT
 public:
@@ -60,8 +61,9 @@ public:
     // and shows where; returns the file written, or nothing.
     std::optional<std::filesystem::path> SaveFrame();
 
-    // Windows virtual-key code of a Qt key (0 for keys that have none).
-    static std::uint16_t VirtualKey(int qtKey);
+    // Windows virtual-key code of a Qt key (0 for keys that have none); keypad: the key is on
+    // the numeric keypad.
+    static std::uint16_t VirtualKey(int qtKey, bool keypad = false);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -86,7 +88,8 @@ private:
     void SyncClock();
     void OpenMenu(const QPoint& globalPos);
     TPlacement Placement() const;
-    bool TakeKey(const QKeyEvent& event);
+    // The window's own job for a key, after the game has seen it.
+    void ToolKey(const QKeyEvent& event);
     void ToggleFullScreen();
     void ShowNotice(const QString& text);
     void Finish();
@@ -104,7 +107,6 @@ private:
     bool FFullScreen = false;
     QRect FNormalGeometry;  // where the window was before fullscreen
     std::optional<QPoint> FMouse;  // map pixel under the pointer, for the debug view
-    std::set<int> FTakenKeys;      // Qt keys whose press the window kept, so it keeps their release
     QString FNotice;
     QTimer FNoticeTimer;
     QString FWatchError;
