@@ -10,7 +10,7 @@
 
 #include "bench/BenchStage.h"
 #include "game/StageFile.h"
-#include "script/Script.h"
+#include "script/Limits.h"
 #include "shell/headless/Check.h"
 #include "shell/platform/Files.h"
 
@@ -96,7 +96,7 @@ void BM_CheckBlocks(benchmark::State& state) {
     std::vector<double> checks;
     for (auto _ : state) {
         const double t0 = ThreadSeconds();
-        const std::vector<TFinding> findings = CheckStage();
+        const std::vector<Finding> findings = CheckStage();
         checks.push_back(ThreadSeconds() - t0);
         if (!findings.empty()) state.SkipWithError("the stage has findings");
     }

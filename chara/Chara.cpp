@@ -5,19 +5,7 @@
 
 using namespace arith;
 
-// Lines refers to the record's own storage without owning it (an aliasing pointer with no owner).
-TfmMain::TChara::TChara(TfmMain& owner) : Owner(owner), Lines(TScript(), &FLinesStorage) {}
-
-TfmMain::TChara::~TChara() {
-    // Release order: the motion table, the lines, then the five handlers.
-    Motion.reset();
-    Lines.reset();
-    OnTouch.reset();
-    OnEnd.reset();
-    OnOut.reset();
-    OnShift.reset();
-    OnNoShift.reset();
-}
+TfmMain::TChara::TChara(TfmMain& owner) : Owner(owner), Lines(std::make_shared<TStringList>()) {}
 
 void ReleaseScript(TScript& script) {
     if (script) script->Clear();
@@ -25,13 +13,13 @@ void ReleaseScript(TScript& script) {
 }
 
 std::int32_t TfmMain::TChara::CurrentFrame() const {
-    if (C >= 0 && C < MotionCount && Motion) return Motion[static_cast<std::size_t>(C)];
+    if (C >= 0 && C < MotionCount()) return Motion[static_cast<std::size_t>(C)];
     return 0;
 }
 
 void TfmMain::TChara::NextFrame() {
     C = Add(C, 1);
-    if (C < MotionCount) return;
+    if (C < MotionCount()) return;
     if (OnEnd) Owner.RunScript(this, OnEnd);
     // The handler may have removed itself: only a record still holding OnEnd keeps its C.
     if (!OnEnd) C = 0;

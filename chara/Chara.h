@@ -12,17 +12,11 @@ public:
     explicit TChara(TfmMain& owner);
     TChara(const TChara&) = delete;
     TChara& operator=(const TChara&) = delete;
-    ~TChara();
 
     TfmMain& Owner;
-
-private:
-    // The storage of Lines, inside the record: a block's lines never go away while they run
-    // (only the loader drops them, between runs), so they need no shared ownership.
-    TStringList FLinesStorage;
-
-public:
-    TImageList* ImageList = nullptr;  // not owned
+    TImageList* ImageList = nullptr;  // not owned: the form's sprite sheets own every image list
+    // The record owns its script lines and its five handlers; a run that goes through one of them
+    // holds it too (see TScript). Lines is a new empty list until the loader releases it.
     TScript Lines;
     TScript OnTouch;
     TScript OnEnd;
@@ -40,8 +34,7 @@ public:
     bool Visible = false;
     bool IsChr = false;
     bool IsEvt = false;
-    std::unique_ptr<std::int32_t[]> Motion;
-    std::int32_t MotionCount = 0;
+    std::vector<std::int32_t> Motion;  // the frame table
     std::int32_t Dr = 0;
     std::int32_t C = 0;
     std::int32_t DrCount = 1;
@@ -51,6 +44,7 @@ public:
     TMoveType Type = TMoveType::Key;
     std::int32_t Length = 8;
 
+    std::int32_t MotionCount() const { return static_cast<std::int32_t>(Motion.size()); }
     std::int32_t CurrentFrame() const;
     void NextFrame();
     std::int32_t DrawLeft() const;

@@ -3,7 +3,8 @@
 
 #include "chara/Chara.h"
 #include "game/Variable.h"
-#include "script/Script.h"
+#include "script/Limits.h"
+#include "script/Tokens.h"
 
 TfmMain::TfmMain(TApplication& app) : TForm(app), RunWorkLimit(kMaxRunWork) {
     // The form resource.

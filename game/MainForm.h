@@ -16,7 +16,7 @@
 #include "shell/platform/Lists.h"
 
 class ScriptObserver;
-struct TTokenList;
+struct TokenList;
 
 // A script: a list of lines, or none. A character owns its scripts; a run that is going through
 // one holds it too, so that a handler that removes itself never frees the lines under its run.
@@ -107,7 +107,7 @@ private:
     // of a run that does too much work).
     std::string_view FRunningBlock;
     int FRunningBlockLine = 0;
-    std::vector<std::unique_ptr<TTokenList>> FTokenLists;  // RunScript's, one a nesting level
+    std::vector<std::unique_ptr<TokenList>> FTokenLists;  // RunScript's, one a nesting level
 
     std::vector<std::unique_ptr<TImageList>> FOwnedImageLists;  // owned by the form, as components
     bool FDestroyed = false;

@@ -1,23 +1,20 @@
-// The thirteen scene and character commands.
+// The thirteen scene and character commands, and the handler command.
 #include "script/Commands.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
 #include "chara/Chara.h"
-#include "script/ScriptObserver.h"
 
-using Reason = ScriptObserver::Reason;
-
-std::int32_t TCommandLine::Number(int k, std::int32_t def) const {
-    const auto v = ParseNumber(tokens[k]);
-    if (v) return *v;
-    if (form.Observer) form.Observer->LineIgnored(line, Reason::NumberDefault, tokens[k]);
-    return def;
+const ArgDef& CommandLine::Arg(int k) const {
+    const auto& args = command.args;
+    return args[static_cast<std::size_t>(std::clamp<int>(k - 1, 0, static_cast<int>(args.size()) - 1))];
 }
 
-void CmdBack(const TCommandLine& l) {
-    if (l.dry) return;
+std::int32_t CommandLine::Number(int k) const { return ParseNumber(tokens[k], Arg(k).def); }
+
+void CmdBack(const CommandLine& l) {
     TfmMain& f = l.form;
     TBitmap bmp;
     const std::string file(l.tokens[1]);
@@ -29,8 +26,7 @@ void CmdBack(const TCommandLine& l) {
     f.FMap.AddMasked(bmp, clYellow);
 }
 
-void CmdData(const TCommandLine& l) {
-    if (l.dry) return;
+void CmdData(const CommandLine& l) {
     TfmMain& f = l.form;
     TBitmap map;
     const std::string file(l.tokens[1]);
@@ -42,73 +38,69 @@ void CmdData(const TCommandLine& l) {
     f.SetClientHeight(f.FDataMap->Height());
 }
 
-void CmdImage(const TCommandLine& l) {
-    const std::int32_t w = l.Number(2, 64);
-    const std::int32_t h = l.Number(3, 64);
-    if (w < 1 || h < 1) {
-        // Cells below one pixel cannot be cut: the line does nothing.
-        if (l.form.Observer) l.form.Observer->LineIgnored(l.line, Reason::CellBelowOne, l.tokens[0]);
-        return;
-    }
-    if (l.dry) return;
+void CmdImage(const CommandLine& l) {
+    const std::int32_t w = l.Number(2);
+    const std::int32_t h = l.Number(3);
+    if (w < 1 || h < 1) return;  // cells below one pixel cannot be cut: the line does nothing
     l.form.LoadImage(l.target, std::string(l.tokens[1]), w, h);
 }
 
-void CmdPos(const TCommandLine& l) {
-    const std::int32_t x = l.Number(1, 0);
-    const std::int32_t y = l.Number(2, 0);
+void CmdPos(const CommandLine& l) {
+    const std::int32_t x = l.Number(1);
+    const std::int32_t y = l.Number(2);
     l.target->Visible = true;
     l.target->X = x;
     l.target->Y = y;
 }
 
-void CmdHide(const TCommandLine& l) { l.target->Visible = false; }
+void CmdHide(const CommandLine& l) { l.target->Visible = false; }
 
-void CmdIn(const TCommandLine& l) {
-    const std::int32_t left = l.Number(1, 0);
-    const std::int32_t top = l.Number(2, 0);
-    const std::int32_t right = l.Number(3, 730);
-    const std::int32_t bottom = l.Number(4, 480);
+void CmdIn(const CommandLine& l) {
+    const std::int32_t left = l.Number(1);
+    const std::int32_t top = l.Number(2);
+    const std::int32_t right = l.Number(3);
+    const std::int32_t bottom = l.Number(4);
     l.target->InLeft = left;
     l.target->InTop = top;
     l.target->InRight = right;
     l.target->InBottom = bottom;
 }
 
-void CmdMotion(const TCommandLine& l) {
-    TfmMain::TChara* t = l.target;
-    t->Motion.reset();
-    t->MotionCount = l.Count() - 1;
-    t->Motion = std::make_unique<std::int32_t[]>(static_cast<std::size_t>(t->MotionCount));
-    for (int k = 0; k < t->MotionCount; ++k) t->Motion[static_cast<std::size_t>(k)] = l.Number(k + 1, 0);
+void CmdMotion(const CommandLine& l) {
+    std::vector<std::int32_t>& motion = l.target->Motion;
+    motion.clear();
+    for (int k = 1; k < l.Count(); ++k) motion.push_back(l.Number(k));
 }
 
-void CmdType(const TCommandLine& l) {
-    using M = TfmMain::TMoveType;
-    static constexpr std::pair<std::string_view, M> kTypes[] = {
-        {"Key", M::Key},   {"Stop", M::Stop}, {"Fall", M::Fall},
-        {"Horz", M::Horz}, {"Vert", M::Vert}, {"Random", M::Random},
-    };
-    for (const auto& [word, type] : kTypes) {
-        if (l.tokens[1] == word) {
-            l.target->Type = type;
-            return;
-        }
-    }
-    if (l.form.Observer) l.form.Observer->LineIgnored(l.line, Reason::UnknownType, l.tokens[1]);
+void CmdType(const CommandLine& l) {
+    // A word that is not in the table leaves the type as it was.
+    if (const MoveTypeDef* t = FindMoveType(l.tokens[1])) l.target->Type = t->type;
 }
 
-void CmdLength(const TCommandLine& l) { l.target->Length = l.Number(1, 8); }
+void CmdLength(const CommandLine& l) { l.target->Length = l.Number(1); }
 
-void CmdHotPt(const TCommandLine& l) {
-    const std::int32_t hx = l.Number(1, 64);
-    const std::int32_t hy = l.Number(2, 64);
+void CmdHotPt(const CommandLine& l) {
+    const std::int32_t hx = l.Number(1);
+    const std::int32_t hy = l.Number(2);
     l.target->HotX = hx;
     l.target->HotY = hy;
 }
 
-void CmdRadius(const TCommandLine& l) { l.target->Radius = l.Number(1, 0); }
+void CmdRadius(const CommandLine& l) { l.target->Radius = l.Number(1); }
 
-void CmdDr(const TCommandLine& l) { l.target->Dr = l.Number(1, 0); }
+void CmdDr(const CommandLine& l) { l.target->Dr = l.Number(1); }
 
-void CmdC(const TCommandLine& l) { l.target->C = l.Number(1, 0); }
+void CmdC(const CommandLine& l) { l.target->C = l.Number(1); }
+
+void CmdHandler(TfmMain::TChara& target, const HandlerDef& handler, const TokenList& tokens, int line) {
+    TScript& field = target.*handler.field;
+    if (tokens.Count == 1) {
+        ReleaseScript(field);
+        return;
+    }
+    // The same list is refilled, so a run going through it goes on over the new lines.
+    if (!field) field = std::make_shared<TStringList>();
+    TStringList& list = *field;
+    list.Clear();
+    for (int k = 1; k < tokens.Count; ++k) list.Add(tokens[k], line);
+}

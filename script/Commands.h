@@ -1,43 +1,44 @@
-// The scene, character and handler commands that the dispatch table of RunScript reaches.
+// The scene, character and handler commands that dispatch reaches; the table in Language.cpp
+// names each with its word, its arguments and their defaults.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "game/MainForm.h"
-#include "script/Script.h"
+#include "script/Language.h"
+#include "script/Tokens.h"
 
-// One line on its way to a command: the form, the line target, the tokens (token 0 is the
-// command token), and the stage file line it came from.
-struct TCommandLine {
+// One line on its way to a command: the form, the command's table entry, the line target, the
+// tokens (token 0 is the command token), and the stage file line it came from.
+struct CommandLine {
     TfmMain& form;
+    const CommandDef& command;
     TfmMain::TChara* target;
-    const TTokenList& tokens;
+    const TokenList& tokens;
     int line;
-    // Only read the arguments (the stage checker): Back, Data and Image stop before they load a
-    // file or touch the form; the other commands write only their target.
-    bool dry = false;
 
     int Count() const { return tokens.Count; }
-    // Token k by the number rule; a token that is not a number gives def (and is reported to
-    // the observer, if there is one).
-    std::int32_t Number(int k, std::int32_t def) const;
+    // The table's entry for argument k (token k); the last entry stands for all that follow it.
+    const ArgDef& Arg(int k) const;
+    // Token k by the number rule; a token that is not a number gives the argument's default.
+    std::int32_t Number(int k) const;
 };
 
-using CommandFn = void (*)(const TCommandLine&);
+void CmdBack(const CommandLine& l);
+void CmdData(const CommandLine& l);
+void CmdImage(const CommandLine& l);
+void CmdPos(const CommandLine& l);
+void CmdHide(const CommandLine& l);
+void CmdIn(const CommandLine& l);
+void CmdMotion(const CommandLine& l);
+void CmdType(const CommandLine& l);
+void CmdLength(const CommandLine& l);
+void CmdHotPt(const CommandLine& l);
+void CmdRadius(const CommandLine& l);
+void CmdDr(const CommandLine& l);
+void CmdC(const CommandLine& l);
 
-void CmdBack(const TCommandLine& l);
-void CmdData(const TCommandLine& l);
-void CmdImage(const TCommandLine& l);
-void CmdPos(const TCommandLine& l);
-void CmdHide(const TCommandLine& l);
-void CmdIn(const TCommandLine& l);
-void CmdMotion(const TCommandLine& l);
-void CmdType(const TCommandLine& l);
-void CmdLength(const TCommandLine& l);
-void CmdHotPt(const TCommandLine& l);
-void CmdRadius(const TCommandLine& l);
-void CmdDr(const TCommandLine& l);
-void CmdC(const TCommandLine& l);
-// A word beginning with "On": one of the five handlers, or nothing.
-void CmdHandler(const TCommandLine& l, std::string_view word);
+// A handler command: sets, replaces or removes the target's handler of that kind. tokens and
+// line as for a command.
+void CmdHandler(TfmMain::TChara& target, const HandlerDef& handler, const TokenList& tokens, int line);

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils imagemagick time valgrind
-  fonts-ipafont-gothic
+  fonts-ipafont-gothic unicode-data
 )
 
 missing=()

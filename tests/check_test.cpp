@@ -19,7 +19,7 @@
 
 namespace {
 
-using Kind = TFinding::TKind;
+using Kind = Finding::Kind;
 
 struct Expected {
     int line;
@@ -40,9 +40,9 @@ void WriteArt(const TempStageDir& dir) {
     dir.WriteSolidBmp("hero.bmp", 16, 16, 0xFF0000);
 }
 
-std::vector<Expected> Kinds(const std::vector<TFinding>& f) {
+std::vector<Expected> Kinds(const std::vector<Finding>& f) {
     std::vector<Expected> out;
-    for (const TFinding& x : f) out.push_back({x.line, x.kind});
+    for (const Finding& x : f) out.push_back({x.line, x.kind});
     return out;
 }
 
@@ -50,9 +50,9 @@ bool operator==(const Expected& a, const Expected& b) { return a.line == b.line 
 
 void PrintTo(const Expected& e, std::ostream* os) { *os << "{" << e.line << ", kind " << static_cast<int>(e.kind) << "}"; }
 
-std::string Texts(const std::vector<TFinding>& f) {
+std::string Texts(const std::vector<Finding>& f) {
     std::string s;
-    for (const TFinding& x : f) s += FormatFinding(x) + "\n";
+    for (const Finding& x : f) s += FormatFinding(x) + "\n";
     return s;
 }
 
@@ -119,7 +119,7 @@ TEST_P(CheckCase, FindsTheMistakeAtItsLine) {
     std::vector<Expected> expected = c.findings;
     for (Expected& e : expected)
         if (e.line > 0) e.line += shift;
-    const std::vector<TFinding> found = CheckStage();
+    const std::vector<Finding> found = CheckStage();
     EXPECT_EQ(Kinds(found), expected) << Texts(found);
     if (!found.empty()) {
         EXPECT_NE(found.front().text.find(c.textHas), std::string::npos) << Texts(found);
@@ -172,7 +172,7 @@ TEST(Check, ACleanStageHasNoFinding) {
         "Player.Pos,1\n"
         "Dog.Bark\n"
         "Dog.OnTouch\n");
-    const std::vector<TFinding> found = CheckStage();
+    const std::vector<Finding> found = CheckStage();
     EXPECT_TRUE(found.empty()) << Texts(found);
 }
 
@@ -185,7 +185,7 @@ struct InFolder {
 
 TEST(Check, TheDemoStageHasNoFinding) {
     InFolder in(fs::path(QUENWICK_SOURCE_DIR) / "examples" / "stage4");
-    const std::vector<TFinding> found = CheckStage();
+    const std::vector<Finding> found = CheckStage();
     EXPECT_TRUE(found.empty()) << Texts(found);
 }
 
@@ -196,7 +196,7 @@ TEST(Check, HandlersOfHandlersAreLookedAtAndBlockCallsAreNotFollowed) {
     WriteArt(dir);
     dir.WriteStage("/Chr Dog\nOnTouch,\"OnTouch,Pos,9,9\",\"Back,gone.bmp\"\n/Evt Loop\nLoop\nPlayer.Loop\n"
                    "/Start\nData,map.bmp\n");
-    const std::vector<TFinding> found = CheckStage();
+    const std::vector<Finding> found = CheckStage();
     EXPECT_EQ(Kinds(found), (std::vector<Expected>{{2, Kind::BadBitmap}, {2, Kind::SplitHandler}})) << Texts(found);
 }
 

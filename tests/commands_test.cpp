@@ -21,11 +21,7 @@ std::optional<std::vector<std::string>> LinesOf(const TScript& s) {
     return out;
 }
 
-std::vector<std::int32_t> MotionOf(const TChara& c) {
-    std::vector<std::int32_t> out;
-    for (std::int32_t i = 0; i < c.MotionCount; ++i) out.push_back(c.Motion[static_cast<std::size_t>(i)]);
-    return out;
-}
+std::vector<std::int32_t> MotionOf(const TChara& c) { return c.Motion; }
 
 // The colour of image 0 of list at (x, y), drawn onto white.
 TColor DrawnPixel(const TImageList& list, int x, int y) {
@@ -114,7 +110,7 @@ TEST_F(CommandsTest, CharacterCommandsSetTheirFields) {
         {{"Motion,1,,2"}, [](const TChara& c) { EXPECT_EQ(MotionOf(c), (std::vector<std::int32_t>{1, 0, 2})); }},
         {{"Motion,7,8", "Motion"},
          [](const TChara& c) {
-             EXPECT_EQ(c.MotionCount, 0);
+             EXPECT_EQ(c.MotionCount(), 0);
              EXPECT_EQ(c.CurrentFrame(), 0);
          }},
         {{"Motion,7,8", "Motion,9"}, [](const TChara& c) { EXPECT_EQ(MotionOf(c), (std::vector<std::int32_t>{9})); }},

@@ -197,9 +197,7 @@ TEST_F(ComposeTest, CharactersThatCannotBeDrawnLeaveNoTraceAndRaiseNothing) {
     const Case cases[] = {
         {"no image list", [](TChara& c) { c.ImageList = nullptr; }},
         {"frame beyond the sheet", [](TChara& c) {
-             c.MotionCount = 1;
-             c.Motion = std::make_unique<std::int32_t[]>(1);
-             c.Motion[0] = 5;
+             c.Motion = {5};
              c.C = 0;
              c.Type = TfmMain::TMoveType::Stop;
              c.OnEnd = std::make_shared<TStringList>();  // back to frame 5 on every tick

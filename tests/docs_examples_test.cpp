@@ -70,9 +70,9 @@ void WriteGuideArt(const TempStageDir& dir) {
     dir.WriteBmp("hero.bmp", 96, 64, hero);
 }
 
-std::string Output(const std::vector<TFinding>& findings) {
+std::string Output(const std::vector<Finding>& findings) {
     std::string s;
-    for (const TFinding& f : findings) s += FormatFinding(f) + "\n";
+    for (const Finding& f : findings) s += FormatFinding(f) + "\n";
     return s;
 }
 

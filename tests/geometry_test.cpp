@@ -22,10 +22,7 @@ constexpr std::int32_t kMax = INT32_MAX;
 std::int32_t Wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 
 void SetMotion(TChara& c, std::initializer_list<std::int32_t> frames) {
-    c.MotionCount = static_cast<std::int32_t>(frames.size());
-    c.Motion = std::make_unique<std::int32_t[]>(frames.size());
-    std::size_t k = 0;
-    for (std::int32_t f : frames) c.Motion[k++] = f;
+    c.Motion.assign(frames.begin(), frames.end());
 }
 
 TScript Script(std::initializer_list<std::string> lines) {
@@ -62,9 +59,7 @@ TEST_F(GeometryTest, CurrentFrameIsTheTableEntryOnlyInsideTheTable) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        c.MotionCount = static_cast<std::int32_t>(k.motion.size());
-        c.Motion = std::make_unique<std::int32_t[]>(k.motion.size());
-        for (std::size_t i = 0; i < k.motion.size(); ++i) c.Motion[i] = k.motion[i];
+        c.Motion.assign(k.motion.begin(), k.motion.end());
         c.C = k.c;
         EXPECT_EQ(c.CurrentFrame(), k.frame);
     }
@@ -116,10 +111,7 @@ TEST_F(GeometryTest, NextFrameLoopsOrStopsAtTheEndOfTheTable) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         TChara r(game.F());
-        r.Motion.reset();
-        r.MotionCount = static_cast<std::int32_t>(k.motion.size());
-        r.Motion = std::make_unique<std::int32_t[]>(k.motion.size());
-        for (std::size_t i = 0; i < k.motion.size(); ++i) r.Motion[i] = k.motion[i];
+        r.Motion.assign(k.motion.begin(), k.motion.end());
         r.C = k.startC;
         if (!k.onEnd.empty()) {
             r.OnEnd = std::make_shared<TStringList>();

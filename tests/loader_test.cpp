@@ -70,7 +70,8 @@ struct Probe : ScriptObserver {
     TfmMain* form = nullptr;
     std::vector<int> lines;
     std::vector<bool> timer;
-    void LineIgnored(int line, Reason, std::string_view) override {
+    void LineDispatched(int line, const Dispatch& d, const TokenList&) override {
+        if (d.kind != Dispatch::Kind::Nothing) return;
         lines.push_back(line);
         timer.push_back(form->Timer.Enabled());
     }

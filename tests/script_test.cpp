@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "script/Script.h"
+#include "script/Tokens.h"
 #include "tests/TestStage.h"
 
 namespace {
@@ -15,7 +15,7 @@ namespace {
 using TChara = TfmMain::TChara;
 
 std::vector<std::string> Tokens(std::string_view line) {
-    TTokenList list;
+    TokenList list;
     Tokenise(line, list);
     std::vector<std::string> out;
     for (int i = 0; i < list.Count; ++i) out.emplace_back(list[i]);
@@ -265,7 +265,7 @@ TEST_F(ScriptTest, DispatchOrderAndTokenCountsWithDoorAsTarget) {
          }},
         {"Motion",
          [](const TChara& d) {
-             EXPECT_EQ(d.MotionCount, 0);
+             EXPECT_EQ(d.MotionCount(), 0);
              EXPECT_EQ(d.Radius, 0);
          }},
         // A word beginning with "On" is never a block name.

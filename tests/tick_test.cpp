@@ -29,9 +29,7 @@ TScript Script(std::initializer_list<std::string> lines) {
 }
 
 void SetMotion(TChara& c, const std::vector<std::int32_t>& frames) {
-    c.MotionCount = static_cast<std::int32_t>(frames.size());
-    c.Motion = std::make_unique<std::int32_t[]>(frames.size());
-    for (std::size_t k = 0; k < frames.size(); ++k) c.Motion[k] = frames[k];
+    c.Motion.assign(frames.begin(), frames.end());
 }
 
 // The attribute map of the player tests, 10 x 6, red but for a few points on rows 1 and 3:

@@ -1,11 +1,10 @@
 // The stage checker. The load runs for real (definitions and the Start block, nothing shown),
-// with the checker as the interpreter's observer. Lines that only run later (handlers, callable
-// blocks) are cut into tokens and decided by the interpreter's own dispatch; their command reads
-// its arguments against a stand-in record, so nothing of the loaded stage changes.
+// with the checker as the interpreter's observer: it hears what each line reached, or why it did
+// nothing. Lines that only run later (handlers, callable blocks) are cut into tokens and decided
+// by the interpreter's own dispatch, and never run. Arguments are judged by the language's table.
 #include "shell/headless/Check.h"
 
 #include <algorithm>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -17,45 +16,18 @@
 #include "game/StageFile.h"
 #include "game/Variable.h"
 #include "script/Dispatch.h"
+#include "script/Language.h"
+#include "script/ScriptObserver.h"
 #include "shell/platform/Bitmap.h"
 #include "shell/platform/Text.h"
 
 namespace {
 
-using Kind = TFinding::TKind;
-using Reason = ScriptObserver::Reason;
+using Kind = Finding::Kind;
+using Reason = Dispatch::Reason;
 using TChara = TfmMain::TChara;
 
 std::string Shown(std::string_view bytes) { return DecodeForDisplay(bytes); }
-
-// What each keyword needs after its word, for the too-few-tokens finding.
-struct TNeeds {
-    std::string_view word;
-    const char* needs;
-};
-constexpr TNeeds kNeeds[] = {
-    {"Back", "a file name"},
-    {"Data", "a file name"},
-    {"Image", "a file name, a cell width and a cell height"},
-    {"Pos", "2 numbers (x and y)"},
-    {"In", "4 numbers (left, top, right and bottom)"},
-    {"Type", "a type word (Key, Stop, Fall, Horz, Vert or Random)"},
-    {"Length", "a number"},
-    {"HotPt", "2 numbers (hot x and hot y)"},
-    {"Radius", "a number"},
-    {"Dr", "a number"},
-    {"C", "a number"},
-};
-constexpr std::string_view kHandlers[] = {"OnTouch", "OnEnd", "OnOut", "OnShift", "OnNoShift"};
-constexpr std::string_view kKeywords[] = {"Back",   "Data",  "Image", "Pos", "Hide", "In",
-                                          "Motion", "Type",  "Length", "HotPt", "Radius",
-                                          "Dr",     "C"};
-
-const char* NeedsOf(std::string_view word) {
-    for (const TNeeds& n : kNeeds)
-        if (n.word == word) return n.needs;
-    return "more tokens";
-}
 
 bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -66,6 +38,14 @@ bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
         if (x != y) return false;
     }
     return true;
+}
+
+// The word of table that word is in another letter case, if any.
+template <class Table>
+std::string_view OtherCaseOf(const Table& table, std::string_view word) {
+    for (const auto& entry : table)
+        if (SameIgnoringAsciiCase(entry.word, word)) return entry.word;
+    return {};
 }
 
 // A handler line as it would have to be written as one token of a handler command.
@@ -91,21 +71,20 @@ std::string ListOf(const std::vector<std::string>& items) {
 
 // One handler command: whose handler (nullptr when the line's target is only known when it
 // runs), which one, and its lines.
-struct THandlerSet {
+struct HandlerSet {
     int line;
     TChara* target;
-    std::string word;
+    const HandlerDef* handler;
     std::vector<std::string> lines;
 };
 
-class TChecker final : public ScriptObserver {
+class Checker final : public ScriptObserver {
 public:
-    explicit TChecker(TfmMain& form) : FForm(form), FStandIn(form) {}
+    explicit Checker(TfmMain& form) : FForm(form), FStandIn(form) {}
 
-    // Observer.
+    // The load's lines, as they run.
     void LineStarting(int line) override { FRunningLine = line; }
-    void LineIgnored(int line, Reason reason, std::string_view detail) override;
-    void HandlerSet(int line, TChara& target, std::string_view word, const TStringList& lines) override;
+    void LineDispatched(int line, const Dispatch& d, const TokenList& tokens) override { Examine(line, d, tokens, false); }
 
     // The load showed an error box; the line that was running caused it.
     void ErrorBox(const std::string& text) {
@@ -119,11 +98,11 @@ public:
     // After the load: the handlers it set, then every callable block's lines.
     void LookAtLaterLines();
 
-    std::vector<TFinding> TakeFindings();
+    std::vector<Finding> TakeFindings();
 
 private:
     // What a looked-at line showed, for telling a split handler.
-    struct TLook {
+    struct Look {
         bool finding = false;
         bool splitSign = false;  // one word that only makes sense with the tokens after it
         bool tooFew = false;
@@ -131,165 +110,175 @@ private:
     };
 
     void Add(int line, Kind kind, std::string text) { FSink->push_back({line, kind, std::move(text)}); }
+    // What the decision d of a line means for its author; later: the line runs only later, so
+    // the files it names are tried now and the handlers it sets are looked at at once.
+    Look Examine(int line, const Dispatch& d, const TokenList& tokens, bool later);
+    void NothingDone(int line, const Dispatch& d);
+    // The arguments by the table; returns false when an Image cell below 1 stops the line.
+    bool CheckArguments(int line, const CommandDef& command, const TokenList& tokens);
     // target: the line's default target; with unknown set, the caller's (any character).
-    TLook LookAtLine(std::string_view text, int line, TChara* target, bool unknown);
+    Look LookAtLine(std::string_view text, int line, TChara* target, bool unknown);
     void LookAtLines(const TStringList& lines, TChara* target, bool unknown);
-    void LookAtHandler(const THandlerSet& set);
-    void CheckNeverRuns(const THandlerSet& set);
+    void LookAtHandler(const HandlerSet& set);
+    void CheckNeverRuns(const HandlerSet& set);
     void CheckBitmap(std::string_view file, int line);
     std::string NameOf(const TChara* c) const;
 
     TfmMain& FForm;
-    TChara FStandIn;  // the commands of looked-at lines write here
-    TChara* FStaticTarget = nullptr;  // whose handler the looked-at line sets; nullptr: the caller's
+    TChara FStandIn;  // "a target": the default target of lines whose caller is not known
     int FRunningLine = 0;
-    bool FCellBelowOne = false;  // the Image being looked at stopped before its file
-    std::vector<std::unique_ptr<TTokenList>> FTokens;
+    std::vector<std::unique_ptr<TokenList>> FTokens;  // one a level of nested handler lines
     std::size_t FDepth = 0;
-    std::vector<TFinding> FFindings;
-    std::vector<TFinding>* FSink = &FFindings;
-    std::vector<THandlerSet> FLoadedHandlers;
-    std::set<std::tuple<int, const TChara*, std::string, std::vector<std::string>>> FSeenHandlers;
+    std::vector<Finding> FFindings;
+    std::vector<Finding>* FSink = &FFindings;
+    std::vector<HandlerSet> FLoadedHandlers;
+    std::set<std::tuple<int, const TChara*, std::string_view, std::vector<std::string>>> FSeenHandlers;
     std::map<std::string, std::string, std::less<>> FBitmaps;  // file -> error box text, "" when it loads
 };
 
-void TChecker::LineIgnored(int line, Reason reason, std::string_view detail) {
-    const std::string word = Shown(detail);
-    switch (reason) {
-        case Reason::EmptyCommand:
+Checker::Look Checker::Examine(int line, const Dispatch& d, const TokenList& tokens, bool later) {
+    const std::size_t before = FSink->size();
+    if (!d.badPrefix.empty())
+        Add(line, Kind::PrefixNotBlock,
+            Shown(d.badPrefix) + ", before the \".\", names no block, so the line acts on its default target instead "
+                                 "(and does nothing in the Start block); check the block's name");
+    switch (d.kind) {
+        case Dispatch::Kind::Nothing: NothingDone(line, d); break;
+        case Dispatch::Kind::Command:
+            // The file is read only by a command that gets that far.
+            if (CheckArguments(line, *d.command, tokens) && later && d.command->cost == Cost::FileRead)
+                CheckBitmap(tokens[1], line);
+            break;
+        case Dispatch::Kind::Handler: {
+            if (tokens.Count == 1) break;  // removes the handler
+            HandlerSet set{line, d.target == &FStandIn ? nullptr : d.target, d.handler, {}};
+            for (int k = 1; k < tokens.Count; ++k) set.lines.emplace_back(tokens[k]);
+            if (later) LookAtHandler(set);
+            else FLoadedHandlers.push_back(std::move(set));  // looked at once the load is over
+            break;
+        }
+        case Dispatch::Kind::BlockCall: break;
+    }
+    Look look;
+    look.finding = FSink->size() > before;
+    look.keyword = d.command != nullptr || FindCommand(d.word) != nullptr;
+    look.tooFew = d.kind == Dispatch::Kind::Nothing && d.reason == Reason::TooFewTokens;
+    look.splitSign = tokens.Count == 1 && (look.tooFew || (d.kind == Dispatch::Kind::Nothing &&
+                                                           d.reason == Reason::UnknownWord && ParseNumber(d.word)));
+    return look;
+}
+
+void Checker::NothingDone(int line, const Dispatch& d) {
+    const std::string word = Shown(d.word);
+    const std::string noTarget = " needs a target, and this line has none (lines of the Start block have no default "
+                                 "target): name one before a \".\", as in " + std::string(kPlayerName) + ".";
+    switch (d.reason) {
+        case Reason::None: return;
+        case Reason::EmptyWord:
             Add(line, Kind::EmptyWord, "the line's first word is empty (the line begins with a comma or \"\"); it does nothing");
             return;
-        case Reason::NoTarget: {
-            const TCommand* keyword = FindKeyword(detail);
-            const std::string tail = " needs a target, and this line has none (lines of the Start block have no default target): "
-                                     "name one before a \".\", as in Player.";
-            const bool onWord = detail.substr(0, 2) == "On";
-            if (keyword != nullptr && !keyword->needsTarget)
-                LineIgnored(line, Reason::TooFewTokens, detail);
-            else if (onWord && std::find(std::begin(kHandlers), std::end(kHandlers), detail) == std::end(kHandlers))
-                LineIgnored(line, Reason::UnknownHandler, detail);
-            else if (keyword != nullptr || onWord)
-                Add(line, Kind::NoTarget, word + tail + word);
-            else if (FForm.FVariable->GetBlock(detail) >= 0)
-                Add(line, Kind::NoTarget, "calling the block " + word + tail + word);
-            else
-                LineIgnored(line, Reason::UnknownWord, detail);
+        case Reason::NoTarget: Add(line, Kind::NoTarget, word + noTarget + word); return;
+        case Reason::NoTargetForBlock: Add(line, Kind::NoTarget, "calling the block " + word + noTarget + word); return;
+        case Reason::TooFewTokens: {
+            const CommandDef& c = *d.command;
+            // A command that needs no target: without one, the line is not tried as a block name.
+            Add(line, Kind::TooFewTokens,
+                word + " needs " + std::string(c.arguments) +
+                    (c.needsTarget ? "; with fewer, this line is tried as a block name and does nothing"
+                                   : "; without it, this line does nothing"));
             return;
         }
-        case Reason::PrefixNotBlock:
-            Add(line, Kind::PrefixNotBlock,
-                word + ", before the \".\", names no block, so the line acts on its default target instead "
-                       "(and does nothing in the Start block); check the block's name");
-            return;
-        case Reason::TooFewTokens:
-            // Back and Data need no target: without one the line is not tried as a block name.
-            if (const TCommand* keyword = FindKeyword(detail); keyword != nullptr && !keyword->needsTarget)
-                Add(line, Kind::TooFewTokens, word + " needs " + NeedsOf(detail) + "; without it, this line does nothing");
-            else
-                Add(line, Kind::TooFewTokens,
-                    word + " needs " + NeedsOf(detail) + "; with fewer, this line is tried as a block name and does nothing");
-            return;
         case Reason::UnknownWord: {
             std::string hint;
-            for (std::string_view k : kKeywords)
-                if (SameIgnoringAsciiCase(k, detail)) hint = " (commands are case-sensitive: write " + std::string(k) + ")";
+            if (const std::string_view k = OtherCaseOf(Commands(), d.word); !k.empty())
+                hint = " (commands are case-sensitive: write " + std::string(k) + ")";
             Add(line, Kind::UnknownWord, word + " is neither a command nor a block" + hint + "; this line does nothing");
             return;
         }
         case Reason::UnknownHandler: {
             std::string hint;
-            for (std::string_view h : kHandlers)
-                if (SameIgnoringAsciiCase(h, detail)) hint = " (letter case counts: write " + std::string(h) + ")";
+            if (const std::string_view h = OtherCaseOf(Handlers(), d.word); !h.empty())
+                hint = " (letter case counts: write " + std::string(h) + ")";
             Add(line, Kind::UnknownHandler,
-                word + " is none of the handlers OnTouch, OnEnd, OnOut, OnShift and OnNoShift" + hint +
-                    "; this line does nothing");
+                word + " is none of the handlers " + WordList(Handlers()) + hint + "; this line does nothing");
             return;
         }
-        case Reason::UnknownType:
-            Add(line, Kind::UnknownType,
-                "Type " + word + ": the type word must be Key, Stop, Fall, Horz, Vert or Random (letter case counts); "
-                                 "Type stays as it was");
-            return;
-        case Reason::NumberDefault:
-            // An empty token asks for the default on purpose (Image,hero.bmp,,48).
-            if (detail.empty()) return;
-            Add(line, Kind::NumberDefault,
-                word + " is not a number, so the command uses its default value in its place; "
-                       "write decimal digits, or hexadecimal as $1F");
-            return;
         case Reason::BlockWithoutLines:
             Add(line, Kind::BlockWithoutLines,
                 word + " is a /Chr block, whose lines are dropped once its definition has run, so this call does "
                        "nothing; tag the block /Evt to call it");
             return;
-        case Reason::CellBelowOne:
-            FCellBelowOne = true;
-            Add(line, Kind::CellBelowOne, "Image needs a cell width and a cell height of at least 1; this line does nothing");
-            return;
     }
 }
 
-void TChecker::HandlerSet(int line, TChara& target, std::string_view word, const TStringList& lines) {
-    THandlerSet set{line, &target, std::string(word), {}};
-    for (int i = 0; i < lines.Count(); ++i) set.lines.emplace_back(lines[i]);
-    if (&target != &FStandIn) {
-        FLoadedHandlers.push_back(std::move(set));  // looked at once the load is over
-        return;
+bool Checker::CheckArguments(int line, const CommandDef& command, const TokenList& tokens) {
+    bool cellBelowOne = false;
+    for (int k = 1; k < tokens.Count && !command.args.empty(); ++k) {
+        const std::size_t a = std::min<std::size_t>(static_cast<std::size_t>(k - 1), command.args.size() - 1);
+        const ArgDef& arg = command.args[a];
+        if (a + 1 < static_cast<std::size_t>(k) && arg.kind != ArgKind::Frames) break;  // tokens after the last argument
+        const std::string_view token = tokens[k];
+        switch (arg.kind) {
+            case ArgKind::File: break;
+            case ArgKind::Number:
+            case ArgKind::CellSize:
+            case ArgKind::Frames: {
+                const auto value = ParseNumber(token);
+                // An empty token asks for the default on purpose (Image,hero.bmp,,48).
+                if (!value && !token.empty())
+                    Add(line, Kind::NumberDefault,
+                        Shown(token) + " is not a number, so the command uses its default value in its place; "
+                                       "write decimal digits, or hexadecimal as $1F");
+                if (arg.kind == ArgKind::CellSize && value.value_or(arg.def) < 1) cellBelowOne = true;
+                break;
+            }
+            case ArgKind::TypeWord:
+                if (FindMoveType(token) == nullptr)
+                    Add(line, Kind::UnknownType,
+                        std::string(command.word) + " " + Shown(token) + ": the type word must be " +
+                            WordList(MoveTypes(), " or ") + " (letter case counts); " + std::string(command.word) +
+                            " stays as it was");
+                break;
+        }
     }
-    set.target = FStaticTarget;
-    LookAtHandler(set);
+    if (cellBelowOne)
+        Add(line, Kind::CellBelowOne,
+            std::string(command.word) + " needs a cell width and a cell height of at least 1; this line does nothing");
+    return !cellBelowOne;
 }
 
-TChecker::TLook TChecker::LookAtLine(std::string_view text, int line, TChara* target, bool unknown) {
-    TLook look;
-    if (IsScriptBlank(text)) return look;
-    const std::size_t before = FSink->size();
-    // A handler command looks at its handler's lines before it returns: one token list a level.
-    if (FDepth == FTokens.size()) FTokens.push_back(std::make_unique<TTokenList>());
-    TTokenList& tokens = *FTokens[FDepth];
+Checker::Look Checker::LookAtLine(std::string_view text, int line, TChara* target, bool unknown) {
+    if (IsScriptBlank(text)) return {};
+    // A handler line looks at its handler's lines before it returns: one token list a level.
+    if (FDepth == FTokens.size()) FTokens.push_back(std::make_unique<TokenList>());
+    TokenList& tokens = *FTokens[FDepth];
     ++FDepth;
+    Look look;
     try {
         Tokenise(text, tokens);
         if (tokens.Count == 0) throw EListError();
-        const TDispatch d = DispatchLine(FForm, unknown ? &FStandIn : target, tokens);
-        ReportDispatch(*this, line, d);
-        look.keyword = d.command != nullptr || FindKeyword(d.word) != nullptr;
-        look.tooFew = d.kind == TDispatch::TKind::Nothing && d.reason == Reason::TooFewTokens;
-        look.splitSign = tokens.Count == 1 &&
-                         (look.tooFew || (d.kind == TDispatch::TKind::Nothing && d.reason == Reason::UnknownWord &&
-                                          ParseNumber(d.word).has_value()));
-        const TCommandLine cmd{FForm, &FStandIn, tokens, line, true};
-        if (d.kind == TDispatch::TKind::Command) {
-            FCellBelowOne = false;
-            d.command->run(cmd);
-            // The file is read only by a command that gets that far.
-            const std::string_view w = d.command->word;
-            if ((w == "Back" || w == "Data" || w == "Image") && !FCellBelowOne) CheckBitmap(tokens[1], line);
-        } else if (d.kind == TDispatch::TKind::Handler) {
-            FStaticTarget = d.target == &FStandIn ? nullptr : d.target;
-            CmdHandler(cmd, d.word);
-        }
+        look = Examine(line, DispatchLine(FForm, unknown ? &FStandIn : target, tokens), tokens, true);
     } catch (const std::exception& e) {
         Add(line, Kind::ErrorBox, std::string("when this line runs, the game shows the error box \"") + e.what() + ".\"");
+        look.finding = true;
     }
     --FDepth;
-    look.finding = FSink->size() > before;
     return look;
 }
 
-void TChecker::LookAtHandler(const THandlerSet& set) {
-    if (!FSeenHandlers.insert({set.line, set.target, set.word, set.lines}).second) return;
+void Checker::LookAtHandler(const HandlerSet& set) {
+    if (!FSeenHandlers.insert({set.line, set.target, set.handler->word, set.lines}).second) return;
     if (set.target != nullptr) CheckNeverRuns(set);
 
     // The lines' own findings, kept aside: a split handler is one mistake, not one per token.
-    std::vector<TFinding> own;
-    std::vector<TFinding>* outer = FSink;
+    std::vector<Finding> own;
+    std::vector<Finding>* outer = FSink;
     FSink = &own;
-    std::vector<TLook> looks;
+    std::vector<Look> looks;
     for (const std::string& l : set.lines) looks.push_back(LookAtLine(l, set.line, set.target, set.target == nullptr));
     FSink = outer;
 
-    const auto sign = std::find_if(looks.begin(), looks.end(), [](const TLook& l) { return l.splitSign; });
+    const auto sign = std::find_if(looks.begin(), looks.end(), [](const Look& l) { return l.splitSign; });
     if (set.lines.size() < 2 || sign == looks.end()) {
         FSink->insert(FSink->end(), own.begin(), own.end());
         return;
@@ -301,35 +290,42 @@ void TChecker::LookAtHandler(const THandlerSet& set) {
     while (last + 1 < looks.size() && looks[last + 1].finding) ++last;
     std::string joined;
     for (std::size_t i = first; i <= last; ++i) joined += (i > first ? "," : "") + set.lines[i];
-    std::string suggestion = set.word;
+    const std::string word(set.handler->word);
+    std::string suggestion = word;
     for (std::size_t i = 0; i < set.lines.size(); ++i) {
         if (i > first && i <= last) continue;
         suggestion += "," + AsToken(i == first ? joined : set.lines[i]);
     }
     Add(set.line, Kind::SplitHandler,
-        set.word + " gets " + std::to_string(set.lines.size()) + " lines, one per token: " + ListOf(set.lines) +
+        word + " gets " + std::to_string(set.lines.size()) + " lines, one per token: " + ListOf(set.lines) +
             "; a line of several words must be one quoted token, as in " + Shown(suggestion));
 }
 
-void TChecker::CheckNeverRuns(const THandlerSet& set) {
-    const std::string_view w = set.word;
+void Checker::CheckNeverRuns(const HandlerSet& set) {
+    // Which handlers run for whom: the tick runs OnEnd, OnOut and OnTouch of the characters after
+    // the player (OnEnd of the player too, through its animation); the keys run the player's
+    // OnShift and OnNoShift.
+    const HandlerDef* h = set.handler;
+    const auto is = [&](auto field) { return h->field == field; };
+    const bool shiftKind = is(&TChara::OnShift) || is(&TChara::OnNoShift);
     const bool player = set.target == FForm.FPlayer;
     const bool start = set.target == FForm.FStart;
+    const std::string word(h->word);
     std::string why;
-    if ((w == "OnShift" || w == "OnNoShift") && !player)
-        why = " of " + NameOf(set.target) + " never runs: only the player's " + set.word +
-              " runs; set it with Player." + set.word;
-    else if (start && (w == "OnTouch" || w == "OnOut" || w == "OnEnd"))
+    if (shiftKind && !player)
+        why = " of " + NameOf(set.target) + " never runs: only the player's " + word + " runs; set it with " +
+              std::string(kPlayerName) + "." + word;
+    else if (start && !shiftKind)
         why = " of the Start block never runs: the Start block is no character; give it to a character instead";
-    else if (player && w == "OnTouch")
-        why = " of the player never runs: OnTouch runs for the character that the player touches; give it to that "
+    else if (player && is(&TChara::OnTouch))
+        why = " of the player never runs: " + word + " runs for the character that the player touches; give it to that "
               "character";
-    else if (player && w == "OnOut")
+    else if (player && is(&TChara::OnOut))
         why = " of the player never runs: only characters after the player are tested for leaving their area";
-    if (!why.empty()) Add(set.line, Kind::HandlerNeverRuns, set.word + why);
+    if (!why.empty()) Add(set.line, Kind::HandlerNeverRuns, word + why);
 }
 
-void TChecker::CheckBitmap(std::string_view file, int line) {
+void Checker::CheckBitmap(std::string_view file, int line) {
     auto it = FBitmaps.find(file);
     if (it == FBitmaps.end()) {
         std::string error;
@@ -346,7 +342,7 @@ void TChecker::CheckBitmap(std::string_view file, int line) {
             Shown(file) + " cannot be loaded: when this line runs, the game shows the error box \"" + it->second + "\"");
 }
 
-std::string TChecker::NameOf(const TChara* c) const {
+std::string Checker::NameOf(const TChara* c) const {
     std::int32_t index = -1;
     for (std::size_t i = 0; i < FForm.FCharas.size(); ++i)
         if (FForm.FCharas[i].get() == c) index = static_cast<std::int32_t>(i);
@@ -358,7 +354,7 @@ std::string TChecker::NameOf(const TChara* c) const {
     return "the block without a name";
 }
 
-void TChecker::LookAtLaterLines() {
+void Checker::LookAtLaterLines() {
     // Handlers set during the load: their lines run with their owner as default target.
     for (std::size_t i = 0; i < FLoadedHandlers.size(); ++i) LookAtHandler(FLoadedHandlers[i]);
     // Callable blocks: whoever calls them gives the default target.
@@ -377,28 +373,28 @@ void TChecker::LookAtLaterLines() {
     if (FForm.FStart != nullptr && FForm.FStart->Lines) LookAtLines(*FForm.FStart->Lines, nullptr, false);
 }
 
-void TChecker::LookAtLines(const TStringList& lines, TChara* target, bool unknown) {
+void Checker::LookAtLines(const TStringList& lines, TChara* target, bool unknown) {
     for (int i = 0; i < lines.Count(); ++i) LookAtLine(lines.Item(i).Text, lines.Item(i).Line, target, unknown);
 }
 
-std::vector<TFinding> TChecker::TakeFindings() {
-    std::vector<TFinding> f = std::move(FFindings);
+std::vector<Finding> Checker::TakeFindings() {
+    std::vector<Finding> f = std::move(FFindings);
     std::sort(f.begin(), f.end());
     f.erase(std::unique(f.begin(), f.end()), f.end());
     // A line that stopped the load needs no second word about its bitmap.
     std::set<int> stopped;
-    for (const TFinding& x : f)
+    for (const Finding& x : f)
         if (x.kind == Kind::ErrorBox) stopped.insert(x.line);
-    std::erase_if(f, [&](const TFinding& x) { return x.kind == Kind::BadBitmap && stopped.count(x.line) > 0; });
+    std::erase_if(f, [&](const Finding& x) { return x.kind == Kind::BadBitmap && stopped.count(x.line) > 0; });
     return f;
 }
 
 }  // namespace
 
-std::vector<TFinding> CheckStage() {
+std::vector<Finding> CheckStage() {
     TApplication app;
     TfmMain form(app);
-    TChecker checker(form);
+    Checker checker(form);
     app.OnErrorBox = [&](const std::string& text, const std::string&) { checker.ErrorBox(text); };
     app.OnMessageBox = [](const std::string&, const std::string&, int) { return 1; };
     form.Observer = &checker;
@@ -408,15 +404,15 @@ std::vector<TFinding> CheckStage() {
     return checker.TakeFindings();
 }
 
-std::string FormatFinding(const TFinding& f) {
+std::string FormatFinding(const Finding& f) {
     std::string s = StageFileName(kStageName);
     if (f.line > 0) s += ":" + std::to_string(f.line);
     return s + ": warning: " + f.text;
 }
 
 int RunCheck(std::FILE* out) {
-    const std::vector<TFinding> findings = CheckStage();
-    for (const TFinding& f : findings) std::fprintf(out, "%s\n", FormatFinding(f).c_str());
+    const std::vector<Finding> findings = CheckStage();
+    for (const Finding& f : findings) std::fprintf(out, "%s\n", FormatFinding(f).c_str());
     std::fflush(out);
     return findings.empty() ? 0 : 1;
 }

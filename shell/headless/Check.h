@@ -9,9 +9,9 @@
 #include <tuple>
 #include <vector>
 
-struct TFinding {
+struct Finding {
     // In the order in which findings of one line are listed.
-    enum class TKind : std::uint8_t {
+    enum class Kind : std::uint8_t {
         ErrorBox,          // the load shows an error box
         BadBitmap,         // a line that runs later names a bitmap that cannot be loaded
         EmptyWord,         // the command word is empty
@@ -28,22 +28,22 @@ struct TFinding {
         HandlerNeverRuns,  // a handler stored where it can never run
     };
     int line = 0;  // the stage file's line; 0 for the stage file as a whole
-    TKind kind = TKind::ErrorBox;
+    Kind kind = Kind::ErrorBox;
     std::string text;  // UTF-8: what happens and how to fix it
 
-    friend bool operator<(const TFinding& a, const TFinding& b) {
+    friend bool operator<(const Finding& a, const Finding& b) {
         return std::tie(a.line, a.kind, a.text) < std::tie(b.line, b.kind, b.text);
     }
-    friend bool operator==(const TFinding& a, const TFinding& b) {
+    friend bool operator==(const Finding& a, const Finding& b) {
         return std::tie(a.line, a.kind, a.text) == std::tie(b.line, b.kind, b.text);
     }
 };
 
 // Checks the stage in the current folder: its findings in file order, then by kind.
-std::vector<TFinding> CheckStage();
+std::vector<Finding> CheckStage();
 
 // One finding as the checker prints it: "Stage4.dat:LINE: warning: TEXT".
-std::string FormatFinding(const TFinding& f);
+std::string FormatFinding(const Finding& f);
 
 // Checks the stage in the current folder and prints its findings to out, one a line. Returns
 // the exit status: 0 without findings, 1 with.

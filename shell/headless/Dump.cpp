@@ -89,9 +89,9 @@ std::string DumpJson(const TfmMain& f, const TRunLog& log, std::int64_t ticks) {
         o += ", \"in\": [" + std::to_string(c.InLeft) + ", " + std::to_string(c.InTop) + ", " +
              std::to_string(c.InRight) + ", " + std::to_string(c.InBottom) + "]";
         o += ", \"motion\": [";
-        for (std::int32_t k = 0; k < c.MotionCount; ++k) {
+        for (std::size_t k = 0; k < c.Motion.size(); ++k) {
             if (k > 0) o += ", ";
-            o += std::to_string(c.Motion[static_cast<std::size_t>(k)]);
+            o += std::to_string(c.Motion[k]);
         }
         o += "], \"c\": " + std::to_string(c.C) + ", \"frame\": " + std::to_string(c.CurrentFrame());
         o += ",\n     \"dr\": " + std::to_string(c.Dr) + ", \"drCount\": " + std::to_string(c.DrCount);

@@ -71,9 +71,8 @@ void StageWatcher::Settle() {
 namespace {
 
 // Remembers the line that ran last, so that an error escaping the load can be placed.
-class TLineTracker : public ScriptObserver {
+class LineTracker : public ScriptObserver {
 public:
-    void LineIgnored(int, Reason, std::string_view) override {}
     void LineStarting(int line) override { Last = line; }
     int Last = 0;
 };
@@ -89,7 +88,7 @@ TTrialLoad TryLoadStage(const std::string& title) {
         if (!error) error = text;
     };
     app.OnMessageBox = [](const std::string&, const std::string&, int) { return 1; };
-    TLineTracker lines;
+    LineTracker lines;
     {
         TfmMain form(app);
         form.OnBitmapFileLoaded = [&](const std::string& name) { result.files.insert(StageDiskPath(name)); };

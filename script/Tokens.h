@@ -1,4 +1,4 @@
-// The pieces of script line evaluation: the tokens of a line and the number rule.
+// The tokens of a script line and the number rule.
 #pragma once
 
 #include <cstdint>
@@ -9,22 +9,11 @@
 
 // Only this many bytes of a line take part in tokenising.
 constexpr std::size_t kMaxTokenisedBytes = 4095;
-// Block calls nest at most this deep; one more raises ECallDepthError.
-constexpr int kMaxCallDepth = 1000;
-// One run, its block calls included, does at most this much work; more raises ERunLengthError.
-// Depth alone does not bound a run: blocks that each call the next twice make a run that
-// doubles with every block, and could go on for hours. A line is one unit, whatever it does
-// without reading a file (an Image whose sheet is cut already is an ordinary line); a bitmap file
-// actually read weighs one unit per kFileBytesPerWork of its bytes on top. The bound lies far
-// beyond what a stage needs (runs of tens of millions of lines) and ends a runaway run within
-// about a minute; TfmMain::RunWorkLimit holds it, so tests can set it small.
-constexpr std::int64_t kMaxRunWork = 500'000'000;
-constexpr std::int64_t kFileBytesPerWork = 16;
 
 // The tokens of one line. They view a copy of the line that the list holds (and, for quoted
 // tokens with doubled quotes, their unescaped text), so they stay valid whatever the line's
 // commands do to the list the line came from; the storage is reused from line to line.
-struct TTokenList {
+struct TokenList {
     std::string Line;      // the tokenised bytes of the line
     std::string Unquoted;  // unescaped quoted tokens; never reallocated while a line is cut
     std::vector<std::string_view> Items;
@@ -37,7 +26,7 @@ struct TTokenList {
 
 // Cuts a line into tokens: blanks and commas separate, double quotes quote (a doubled quote
 // stands for one), a comma at the end adds an empty token; only the first 4095 bytes count.
-void Tokenise(std::string_view line, TTokenList& tokens);
+void Tokenise(std::string_view line, TokenList& tokens);
 
 // True when the line is empty or holds only bytes 0..32.
 bool IsScriptBlank(std::string_view line);

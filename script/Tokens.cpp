@@ -1,5 +1,5 @@
 // The tokenising rule and the number rule.
-#include "script/Script.h"
+#include "script/Tokens.h"
 
 #include <algorithm>
 #include <array>
@@ -15,7 +15,7 @@ int HexDigit(char ch) {
 
 }  // namespace
 
-void TTokenList::Insert(int at, std::string_view text) {
+void TokenList::Insert(int at, std::string_view text) {
     if (static_cast<std::size_t>(Count) == Items.size()) Items.emplace_back();
     for (int i = Count; i > at; --i) Items[static_cast<std::size_t>(i)] = Items[static_cast<std::size_t>(i - 1)];
     Items[static_cast<std::size_t>(at)] = text;
@@ -44,7 +44,7 @@ unsigned char ClassOf(char ch) { return kClass[static_cast<unsigned char>(ch)]; 
 
 }  // namespace
 
-void Tokenise(std::string_view source, TTokenList& tokens) {
+void Tokenise(std::string_view source, TokenList& tokens) {
     tokens.Count = 0;
     tokens.Line.assign(source.data(), std::min(source.size(), kMaxTokenisedBytes));
     tokens.Unquoted.clear();

@@ -1,0 +1,83 @@
+// The tables of the stage language. Their order is the language's: dispatch tries the commands
+// from the top, and the type table gives each word its value by its place.
+#include "script/Language.h"
+
+#include "chara/Chara.h"
+#include "script/Commands.h"
+
+namespace {
+
+using M = TfmMain::TMoveType;
+using TChara = TfmMain::TChara;
+
+constexpr ArgDef kFileArg[] = {{ArgKind::File, 0, "file name"}};
+constexpr ArgDef kImageArgs[] = {
+    {ArgKind::File, 0, "file name"}, {ArgKind::CellSize, 64, "cell width"}, {ArgKind::CellSize, 64, "cell height"}};
+constexpr ArgDef kPosArgs[] = {{ArgKind::Number, 0, "x"}, {ArgKind::Number, 0, "y"}};
+constexpr ArgDef kInArgs[] = {{ArgKind::Number, 0, "left"},
+                              {ArgKind::Number, 0, "top"},
+                              {ArgKind::Number, 730, "right"},
+                              {ArgKind::Number, 480, "bottom"}};
+constexpr ArgDef kMotionArgs[] = {{ArgKind::Frames, 0, "frame"}};
+constexpr ArgDef kTypeArg[] = {{ArgKind::TypeWord, 0, "type word"}};
+constexpr ArgDef kLengthArg[] = {{ArgKind::Number, 8, "step length"}};
+constexpr ArgDef kHotPtArgs[] = {{ArgKind::Number, 64, "hot x"}, {ArgKind::Number, 64, "hot y"}};
+constexpr ArgDef kRadiusArg[] = {{ArgKind::Number, 0, "radius"}};
+constexpr ArgDef kDrArg[] = {{ArgKind::Number, 0, "direction row"}};
+constexpr ArgDef kCArg[] = {{ArgKind::Number, 0, "motion step"}};
+
+constexpr CommandDef kCommands[] = {
+    {"Back", 2, false, Cost::FileRead, kFileArg, "a file name", CmdBack},
+    {"Data", 2, false, Cost::FileRead, kFileArg, "a file name", CmdData},
+    {"Image", 4, true, Cost::FileRead, kImageArgs, "a file name, a cell width and a cell height", CmdImage},
+    {"Pos", 3, true, Cost::Line, kPosArgs, "2 numbers (x and y)", CmdPos},
+    {"Hide", 1, true, Cost::Line, {}, "nothing", CmdHide},
+    {"In", 5, true, Cost::Line, kInArgs, "4 numbers (left, top, right and bottom)", CmdIn},
+    {"Motion", 1, true, Cost::Line, kMotionArgs, "frame numbers", CmdMotion},
+    {"Type", 2, true, Cost::Line, kTypeArg, "a type word", CmdType},
+    {"Length", 2, true, Cost::Line, kLengthArg, "a number", CmdLength},
+    {"HotPt", 3, true, Cost::Line, kHotPtArgs, "2 numbers (hot x and hot y)", CmdHotPt},
+    {"Radius", 2, true, Cost::Line, kRadiusArg, "a number", CmdRadius},
+    {"Dr", 2, true, Cost::Line, kDrArg, "a number", CmdDr},
+    {"C", 2, true, Cost::Line, kCArg, "a number", CmdC},
+};
+
+const HandlerDef kHandlers[] = {
+    {"OnTouch", &TChara::OnTouch}, {"OnEnd", &TChara::OnEnd},         {"OnOut", &TChara::OnOut},
+    {"OnShift", &TChara::OnShift}, {"OnNoShift", &TChara::OnNoShift},
+};
+
+constexpr MoveTypeDef kMoveTypes[] = {
+    {"Key", M::Key}, {"Stop", M::Stop}, {"Fall", M::Fall}, {"Horz", M::Horz}, {"Vert", M::Vert}, {"Random", M::Random},
+};
+static_assert([] {
+    for (std::size_t i = 0; i < std::size(kMoveTypes); ++i)
+        if (static_cast<std::size_t>(kMoveTypes[i].type) != i) return false;
+    return true;
+}(), "the type table lists the types in the order of their values");
+
+constexpr TagDef kTags[] = {{"/Chr", true, false}, {"/Evt", false, true}};
+
+template <class Table>
+auto Find(const Table& table, std::string_view word) -> decltype(&table[0]) {
+    for (const auto& entry : table)
+        if (entry.word == word) return &entry;
+    return nullptr;
+}
+
+}  // namespace
+
+std::span<const CommandDef> Commands() { return kCommands; }
+const CommandDef* FindCommand(std::string_view word) { return Find(kCommands, word); }
+
+std::span<const HandlerDef> Handlers() { return kHandlers; }
+const HandlerDef* FindHandler(std::string_view word) { return Find(kHandlers, word); }
+
+std::span<const MoveTypeDef> MoveTypes() { return kMoveTypes; }
+const MoveTypeDef* FindMoveType(std::string_view word) { return Find(kMoveTypes, word); }
+std::string_view MoveTypeWord(TfmMain::TMoveType type) {
+    const auto i = static_cast<std::size_t>(type);
+    return i < std::size(kMoveTypes) ? kMoveTypes[i].word : std::string_view();
+}
+
+std::span<const TagDef> Tags() { return kTags; }

@@ -1,0 +1,94 @@
+// The stage language, defined once: the block tags, the commands in their dispatch order, the
+// handler words and the movement types. The interpreter's dispatch, the stage checker, the dump
+// and the tools read these tables; nothing else spells a keyword.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "game/MainForm.h"
+
+struct CommandLine;
+
+// What an argument token is read as.
+enum class ArgKind : std::uint8_t {
+    File,      // a bitmap file name
+    Number,    // by the number rule, with the argument's default
+    CellSize,  // a number as above that must be at least 1, or the line does nothing
+    TypeWord,  // a word of the movement-type table
+    Frames,    // every token from here on, each a number with the default
+};
+
+struct ArgDef {
+    ArgKind kind;
+    std::int32_t def;       // the default of a number
+    std::string_view name;  // for messages: "x", "cell width"
+};
+
+// What running a command costs toward a run's work bound: an ordinary line, or a line that reads
+// a bitmap file, which counts by the file's size on top.
+enum class Cost : std::uint8_t { Line, FileRead };
+
+// One command: its word, the least token count (the word included), whether it needs a line
+// target, its cost, its arguments (and a description of them for messages), and what does it.
+struct CommandDef {
+    std::string_view word;
+    int minTokens;
+    bool needsTarget;
+    Cost cost;
+    std::span<const ArgDef> args;
+    std::string_view arguments;
+    void (*run)(const CommandLine& line);
+};
+
+// The thirteen commands, in dispatch order: the first whose word matches and whose token count
+// holds takes the line.
+std::span<const CommandDef> Commands();
+// The command whose word is word (case-sensitive), or nullptr.
+const CommandDef* FindCommand(std::string_view word);
+
+// A word that begins with this goes to the handler commands, whether or not it names one.
+inline constexpr std::string_view kHandlerPrefix = "On";
+
+struct HandlerDef {
+    std::string_view word;
+    TScript TfmMain::TChara::*field;
+};
+// The five handler words, in the order they are compared.
+std::span<const HandlerDef> Handlers();
+const HandlerDef* FindHandler(std::string_view word);
+
+struct MoveTypeDef {
+    std::string_view word;
+    TfmMain::TMoveType type;
+};
+// The movement-type words, in the order they are compared; entry i has the value i.
+std::span<const MoveTypeDef> MoveTypes();
+const MoveTypeDef* FindMoveType(std::string_view word);
+std::string_view MoveTypeWord(TfmMain::TMoveType type);
+
+// The tags that open a block, and what they make of it; any other "/" opens a block that is both.
+struct TagDef {
+    std::string_view tag;
+    bool isChr;
+    bool isEvt;
+};
+std::span<const TagDef> Tags();
+inline constexpr std::string_view kTagMark = "/";
+
+// The two fixed block names, matched exactly by the loader.
+inline constexpr std::string_view kStartName = "Start";
+inline constexpr std::string_view kPlayerName = "Player";
+
+// "a, b and c" of the words of a table, for messages.
+template <class Table>
+std::string WordList(const Table& table, std::string_view lastJoin = " and ") {
+    std::string s;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (i > 0) s += i + 1 == table.size() ? std::string(lastJoin) : std::string(", ");
+        s += table[i].word;
+    }
+    return s;
+}
