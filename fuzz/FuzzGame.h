@@ -13,6 +13,7 @@
 
 #include "chara/Chara.h"
 #include "game/MainForm.h"
+#include "shell/platform/Keys.h"
 #include "tests/BmpWriter.h"
 
 namespace fuzzgame {
@@ -100,21 +101,20 @@ struct Game {
     // A few periods with the arrows and Shift pressed and released, so that movement, both
     // Shift handlers and the facing all run.
     void Play() {
-        constexpr std::uint16_t kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kShift = 16;
-        KeyDown(kRight, false);
+        KeyDown(VK_RIGHT, false);
         Period();
-        KeyDown(kShift, true);
-        KeyDown(kDown, true);
+        KeyDown(VK_SHIFT, true);
+        KeyDown(VK_DOWN, true);
         Period();
-        KeyUp(kShift, false);
-        KeyUp(kRight, false);
-        KeyDown(kLeft, false);
+        KeyUp(VK_SHIFT, false);
+        KeyUp(VK_RIGHT, false);
+        KeyDown(VK_LEFT, false);
         Period();
-        KeyDown(kUp, false);
-        KeyUp(kDown, false);
+        KeyDown(VK_UP, false);
+        KeyUp(VK_DOWN, false);
         Period();
-        KeyUp(kLeft, false);
-        KeyUp(kUp, false);
+        KeyUp(VK_LEFT, false);
+        KeyUp(VK_UP, false);
         Period();
         Click(3, 4);
     }

@@ -1,13 +1,7 @@
 // Keyboard input: the four arrow flags, the player's facing, and the Shift latch.
 #include "chara/Chara.h"
 #include "game/MainForm.h"
-
-namespace {
-constexpr std::uint16_t VK_LEFT = 37;
-constexpr std::uint16_t VK_UP = 38;
-constexpr std::uint16_t VK_RIGHT = 39;
-constexpr std::uint16_t VK_DOWN = 40;
-}  // namespace
+#include "shell/platform/Keys.h"
 
 void TfmMain::FormKeyDown(std::uint16_t& Key, TShiftState Shift) {
     if (FPlayer == nullptr) return;  // no stage has begun loading yet

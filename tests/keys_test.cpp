@@ -7,17 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "shell/platform/Keys.h"
 #include "tests/TestStage.h"
 
 namespace {
 
 using TChara = TfmMain::TChara;
 
-constexpr std::uint16_t kLeft = 37;
-constexpr std::uint16_t kUp = 38;
-constexpr std::uint16_t kRight = 39;
-constexpr std::uint16_t kDown = 40;
-constexpr std::uint16_t kShift = 16;
 constexpr std::uint16_t kA = 65;
 
 TScript Script(std::initializer_list<std::string> lines) {
@@ -69,8 +65,8 @@ TEST_F(KeysTest, ArrowKeysSetTheirFlagAndLeftRightTurnThePlayer) {
         std::int32_t drAfterDown;  // 7: unchanged
     };
     const Case cases[] = {
-        {kLeft, "L", 1}, {kRight, "R", 0}, {kUp, "U", 7}, {kDown, "D", 7},
-        {kShift, "", 7}, {kA, "", 7},      {0, "", 7},    {0xFFFF, "", 7},
+        {VK_LEFT, "L", 1}, {VK_RIGHT, "R", 0}, {VK_UP, "U", 7}, {VK_DOWN, "D", 7},
+        {VK_SHIFT, "", 7}, {kA, "", 7},      {0, "", 7},    {0xFFFF, "", 7},
         {36, "", 7},     {41, "", 7},
     };
     for (const Case& k : cases) {
@@ -98,11 +94,11 @@ TEST_F(KeysTest, FlagsFollowEachKeyOnItsOwn) {
         std::int32_t dr;
     };
     const Step steps[] = {
-        {true, kLeft, "L", 1},   {true, kLeft, "L", 1},     // auto-repeat
-        {true, kRight, "LR", 0}, {true, kUp, "LRU", 0},    {true, kDown, "LRUD", 0},
-        {true, kLeft, "LRUD", 1},                           // repeat of a held key turns again
-        {false, kRight, "LUD", 1}, {false, kUp, "LD", 1},  {false, kLeft, "D", 1},
-        {false, kLeft, "D", 1},    {false, kDown, "", 1},
+        {true, VK_LEFT, "L", 1},   {true, VK_LEFT, "L", 1},     // auto-repeat
+        {true, VK_RIGHT, "LR", 0}, {true, VK_UP, "LRU", 0},    {true, VK_DOWN, "LRUD", 0},
+        {true, VK_LEFT, "LRUD", 1},                           // repeat of a held key turns again
+        {false, VK_RIGHT, "LUD", 1}, {false, VK_UP, "LD", 1},  {false, VK_LEFT, "D", 1},
+        {false, VK_LEFT, "D", 1},    {false, VK_DOWN, "", 1},
     };
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         SCOPED_TRACE("step " + std::to_string(i));
@@ -115,8 +111,8 @@ TEST_F(KeysTest, FlagsFollowEachKeyOnItsOwn) {
 
 TEST_F(KeysTest, FlagsAndFacingSurviveARestart) {
     Load("/Player\n");
-    ASSERT_TRUE(game.KeyDown(kLeft));
-    ASSERT_TRUE(game.KeyDown(kUp));
+    ASSERT_TRUE(game.KeyDown(VK_LEFT));
+    ASSERT_TRUE(game.KeyDown(VK_UP));
     ASSERT_TRUE(game.Restart());
     EXPECT_EQ(Flags(), "LU");
     EXPECT_EQ(P().Dr, 0);  // a new player record
@@ -135,15 +131,15 @@ TEST_F(KeysTest, ShiftHandlersRunOncePerChangeOnAnyKey) {
         bool latch;
     };
     const Step steps[] = {
-        {"Shift down", true, kShift, true, 1, true},
-        {"Shift repeats", true, kShift, true, 0, true},
+        {"Shift down", true, VK_SHIFT, true, 1, true},
+        {"Shift repeats", true, VK_SHIFT, true, 0, true},
         {"another key under Shift", true, kA, true, 0, true},
         {"its release under Shift", false, kA, true, 0, true},
-        {"Shift up", false, kShift, false, 2, false},
+        {"Shift up", false, VK_SHIFT, false, 2, false},
         {"a release without Shift, latch clear", false, kA, false, 0, false},
-        {"a key down without Shift", true, kLeft, false, 0, false},
+        {"a key down without Shift", true, VK_LEFT, false, 0, false},
         {"a key down under Shift, latch clear", true, kA, true, 1, true},
-        {"an arrow up without Shift, latch set", false, kLeft, false, 2, false},
+        {"an arrow up without Shift, latch set", false, VK_LEFT, false, 2, false},
         {"a key up with Shift held, latch clear", false, kA, true, 0, false},
     };
     for (const Step& s : steps) {
@@ -157,34 +153,34 @@ TEST_F(KeysTest, ShiftHandlersRunOncePerChangeOnAnyKey) {
 TEST_F(KeysTest, WithoutOnShiftTheLatchNeverSetsAndOnNoShiftNeverRuns) {
     Load("/Player\nOnNoShift \"Pos 2,0\"\n");
     for (int round = 0; round < 2; ++round) {
-        ASSERT_TRUE(game.KeyDown(kShift, true));
+        ASSERT_TRUE(game.KeyDown(VK_SHIFT, true));
         EXPECT_FALSE(Latch());
-        ASSERT_TRUE(game.KeyUp(kShift, false));
+        ASSERT_TRUE(game.KeyUp(VK_SHIFT, false));
         EXPECT_EQ(Ran(), 0);
     }
 }
 
 TEST_F(KeysTest, WithoutOnNoShiftTheLatchStaysSetEvenAcrossARestart) {
     Load("/Player\nOnShift \"Pos 1,0\"\n");
-    ASSERT_TRUE(game.KeyDown(kShift, true));
+    ASSERT_TRUE(game.KeyDown(VK_SHIFT, true));
     EXPECT_EQ(Ran(), 1);
-    ASSERT_TRUE(game.KeyUp(kShift, false));
-    ASSERT_TRUE(game.KeyDown(kShift, true));
+    ASSERT_TRUE(game.KeyUp(VK_SHIFT, false));
+    ASSERT_TRUE(game.KeyDown(VK_SHIFT, true));
     EXPECT_EQ(Ran(), 0);
     ASSERT_TRUE(game.Restart());
-    ASSERT_TRUE(game.KeyDown(kShift, true));
+    ASSERT_TRUE(game.KeyDown(VK_SHIFT, true));
     EXPECT_EQ(Ran(), 0);
     EXPECT_TRUE(Latch());
 }
 
 TEST_F(KeysTest, ShiftHeldThroughARestartRunsTheNewPlayersOnNoShift) {
     Load(kMarkingPlayer);
-    ASSERT_TRUE(game.KeyDown(kShift, true));
+    ASSERT_TRUE(game.KeyDown(VK_SHIFT, true));
     ASSERT_EQ(Ran(), 1);
     dir.WriteStage("/Player\nOnNoShift \"Pos 5,0\"\n");
     ASSERT_TRUE(game.Restart());
     EXPECT_TRUE(Latch());
-    ASSERT_TRUE(game.KeyUp(kShift, false));
+    ASSERT_TRUE(game.KeyUp(VK_SHIFT, false));
     EXPECT_EQ(Ran(), 5);
     EXPECT_FALSE(Latch());
 }
@@ -221,8 +217,8 @@ TEST_F(KeysTest, OnlyThePlayersShiftHandlersRun) {
     TChara& a = game.Chara(2);
     game.Chara(0).OnShift = Script({"Pos 1,0"});
     game.Chara(0).OnNoShift = Script({"Pos 2,0"});
-    ASSERT_TRUE(game.KeyDown(kShift, true));
-    ASSERT_TRUE(game.KeyUp(kShift, false));
+    ASSERT_TRUE(game.KeyDown(VK_SHIFT, true));
+    ASSERT_TRUE(game.KeyUp(VK_SHIFT, false));
     EXPECT_EQ(a.X, 4);
     EXPECT_EQ(game.Chara(0).X, 0);
     EXPECT_FALSE(Latch());
@@ -285,15 +281,15 @@ TEST_F(KeysTest, AShiftHandlerThatReplacesOrRemovesItselfWhileItRuns) {
 
 TEST_F(KeysTest, AnOnNoShiftThatRemovesItselfStillClearsTheLatch) {
     Load(kMarkingPlayer);
-    ASSERT_TRUE(game.KeyDown(kShift, true));
+    ASSERT_TRUE(game.KeyDown(VK_SHIFT, true));
     ASSERT_EQ(Ran(), 1);
     P().OnNoShift = Script({"Dr 3", "OnNoShift", "Dr 4"});
-    ASSERT_TRUE(game.KeyUp(kShift, false));
+    ASSERT_TRUE(game.KeyUp(VK_SHIFT, false));
     EXPECT_EQ(P().Dr, 3);
     EXPECT_FALSE(P().OnNoShift);
     EXPECT_FALSE(Latch());
     // With no OnNoShift left, the latch stays clear and OnShift runs again at the next press.
-    ASSERT_TRUE(game.KeyDown(kShift, true));
+    ASSERT_TRUE(game.KeyDown(VK_SHIFT, true));
     EXPECT_EQ(Ran(), 1);
     EXPECT_TRUE(Latch());
 }

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "game/MainForm.h"
+#include "shell/platform/Keys.h"
 #include "shell/platform/Png.h"
 
 namespace {
@@ -16,13 +17,13 @@ void Deliver(TfmMain& form, TApplication& app, const TInputEvent& ev, bool& shif
     app.Guard(&form.Timer, [&] {
         switch (ev.kind) {
             case K::KeyDown: {
-                if (ev.key == kVkShift) shiftDown = true;
+                if (ev.key == VK_SHIFT) shiftDown = true;
                 std::uint16_t key = ev.key;
                 form.FormKeyDown(key, TShiftState{shiftDown, false, false});
                 break;
             }
             case K::KeyUp: {
-                if (ev.key == kVkShift) shiftDown = false;
+                if (ev.key == VK_SHIFT) shiftDown = false;
                 std::uint16_t key = ev.key;
                 form.FormKeyUp(key, TShiftState{shiftDown, false, false});
                 break;

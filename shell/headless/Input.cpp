@@ -1,6 +1,8 @@
 // The input file: one event a line, "#" comments and blank lines ignored.
 #include "shell/headless/Input.h"
 
+#include "shell/platform/Keys.h"
+
 #include <charconv>
 #include <sstream>
 #include <string_view>
@@ -29,20 +31,9 @@ bool ParseInt(std::string_view s, T& out) {
 }
 
 bool ParseKey(std::string_view s, std::uint16_t& key) {
-    static constexpr std::pair<std::string_view, std::uint16_t> kNames[] = {
-        {"Left", 37}, {"Up", 38}, {"Right", 39}, {"Down", 40}, {"Shift", kVkShift}};
-    for (const auto& [name, code] : kNames) {
-        if (s == name) {
-            key = code;
-            return true;
-        }
-    }
-    for (char ch : s)
-        if (ch < '0' || ch > '9') return false;
-    unsigned v = 0;
-    if (!ParseInt(s, v) || v > 0xFFFF) return false;
-    key = static_cast<std::uint16_t>(v);
-    return true;
+    const auto code = ParseKeyName(s);
+    if (code) key = *code;
+    return code.has_value();
 }
 
 }  // namespace

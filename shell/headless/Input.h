@@ -24,8 +24,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-constexpr std::uint16_t kVkShift = 16;
-
 // Parses the content of an input file named fileName (for messages). Ticks must not decrease
 // and must not exceed maxTick.
 std::vector<TInputEvent> ParseInputFile(const std::string& content, const std::string& fileName,

@@ -6,22 +6,7 @@
 
 #include "chara/Chara.h"
 
-namespace {
-
-constexpr std::uint16_t kVkShift = 16;
-
-std::string KeyName(std::uint16_t key) {
-    switch (key) {
-        case 37: return "Left";
-        case 38: return "Up";
-        case 39: return "Right";
-        case 40: return "Down";
-        case kVkShift: return "Shift";
-        default: return std::to_string(key);
-    }
-}
-
-}  // namespace
+#include "shell/platform/Keys.h"
 
 TInputRecorder::TInputRecorder(const std::string& file) : FOut(std::fopen(file.c_str(), "w")) {
     if (FOut == nullptr) {
@@ -43,8 +28,8 @@ void TInputRecorder::Line(std::int64_t tick, const std::string& event) {
 }
 
 void TInputRecorder::KeyLine(std::int64_t tick, bool down, std::uint16_t key) {
-    Line(tick, std::string(down ? "keydown " : "keyup ") + KeyName(key));
-    if (key == kVkShift) FReplayShift = down;
+    Line(tick, std::string(down ? "keydown " : "keyup ") + KeyNameOf(key));
+    if (key == VK_SHIFT) FReplayShift = down;
 }
 
 void TInputRecorder::Key(const TfmMain& form, bool down, std::uint16_t key, bool shift) {
@@ -55,7 +40,7 @@ void TInputRecorder::Key(const TfmMain& form, bool down, std::uint16_t key, bool
     // leaves the game exactly where the window's event leaves it.
     const TfmMain::TChara* p = form.FPlayer;
     const bool matters = p != nullptr && (down ? p->OnShift && !form.FShiftOn : p->OnNoShift && form.FShiftOn);
-    if (key == kVkShift || shift == FReplayShift || !matters) {
+    if (key == VK_SHIFT || shift == FReplayShift || !matters) {
         KeyLine(tick, down, key);
         return;
     }
@@ -63,10 +48,10 @@ void TInputRecorder::Key(const TfmMain& form, bool down, std::uint16_t key, bool
         // Down with Shift: the Shift key down runs the handler after the key, as the key did.
         // Up without Shift: likewise the Shift key up.
         KeyLine(tick, down, key);
-        KeyLine(tick, down, kVkShift);
+        KeyLine(tick, down, VK_SHIFT);
     } else {
         // The latch is in the state where the added Shift event runs no handler.
-        KeyLine(tick, !down, kVkShift);
+        KeyLine(tick, !down, VK_SHIFT);
         KeyLine(tick, down, key);
     }
 }

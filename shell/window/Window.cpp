@@ -24,6 +24,7 @@
 
 #include "chara/Chara.h"
 #include "game/StageFile.h"
+#include "shell/platform/Keys.h"
 #include "shell/platform/Png.h"
 #include "shell/window/DebugView.h"
 #include "shell/window/Recorder.h"
@@ -206,11 +207,11 @@ std::uint16_t GameWindow::VirtualKey(int k, bool keypad) {
     if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<std::uint16_t>(k);  // 48..57
     if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return static_cast<std::uint16_t>(112 + (k - Qt::Key_F1));
     switch (k) {
-        case Qt::Key_Left: return 37;
-        case Qt::Key_Up: return 38;
-        case Qt::Key_Right: return 39;
-        case Qt::Key_Down: return 40;
-        case Qt::Key_Shift: return 16;
+        case Qt::Key_Left: return VK_LEFT;
+        case Qt::Key_Up: return VK_UP;
+        case Qt::Key_Right: return VK_RIGHT;
+        case Qt::Key_Down: return VK_DOWN;
+        case Qt::Key_Shift: return VK_SHIFT;
         case Qt::Key_Control: return 17;
         case Qt::Key_Alt: return 18;
         case Qt::Key_Backspace: return 8;
@@ -342,7 +343,7 @@ void GameWindow::focusOutEvent(QFocusEvent* event) {
     // player does not walk on by itself. The Shift latch stays as it is. A replay sees key ups.
     if (FRecorder) {
         const std::pair<bool, std::uint16_t> arrows[] = {
-            {FForm->FKeyLeft, 37}, {FForm->FKeyUp, 38}, {FForm->FKeyRight, 39}, {FForm->FKeyDown, 40}};
+            {FForm->FKeyLeft, VK_LEFT}, {FForm->FKeyUp, VK_UP}, {FForm->FKeyRight, VK_RIGHT}, {FForm->FKeyDown, VK_DOWN}};
         for (const auto& [down, vk] : arrows)
             if (down) FRecorder->SilentKeyUp(*FForm, vk);
     }
