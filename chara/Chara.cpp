@@ -41,12 +41,14 @@ void TfmMain::TChara::Draw(TCanvas& canvas) const {
     ImageList->Draw(canvas, DrawLeft(), DrawTop(), index);
 }
 
+TfmMain::TPoint TfmMain::CentreOf(const TChara& c) {
+    return {Sub(c.X, Half(Mul(c.HotX, c.CellWidth))), Sub(c.Y, Half(Mul(c.HotY, c.CellHeight)))};
+}
+
 std::int32_t TfmMain::CentreDistance2(const TChara& a, const TChara& b) const {
-    const std::int32_t ax = Sub(a.X, Half(Mul(a.HotX, a.CellWidth)));
-    const std::int32_t ay = Sub(a.Y, Half(Mul(a.HotY, a.CellHeight)));
-    const std::int32_t bx = Sub(b.X, Half(Mul(b.HotX, b.CellWidth)));
-    const std::int32_t by = Sub(b.Y, Half(Mul(b.HotY, b.CellHeight)));
-    const std::int32_t dx = Sub(ax, bx);
-    const std::int32_t dy = Sub(ay, by);
+    const TPoint ca = CentreOf(a);
+    const TPoint cb = CentreOf(b);
+    const std::int32_t dx = Sub(ca.X, cb.X);
+    const std::int32_t dy = Sub(ca.Y, cb.Y);
     return Add(Mul(dx, dx), Mul(dy, dy));
 }

@@ -7,6 +7,9 @@
 
 namespace {
 
+// The registry key of a sheet's row count is the sheet's key with this after it.
+constexpr const char* kDrCountSuffix = ",DrCount";
+
 // Cells in column order: index = column x rows + row. A partial cell at the right or bottom edge
 // is cut at full size; its part beyond the sheet is transparent.
 void CutSheet(TImageList& list, const TBitmap& sheet, std::int32_t w, std::int32_t h) {
@@ -19,73 +22,61 @@ void CutSheet(TImageList& list, const TBitmap& sheet, std::int32_t w, std::int32
 
 }  // namespace
 
+std::string TfmMain::SheetKey(const std::string& file, std::int32_t w, std::int32_t h) {
+    return "il:" + file + "," + std::to_string(w) + "," + std::to_string(h);
+}
+
 void TfmMain::LoadImage(TChara* chara, const std::string& file, std::int32_t w, std::int32_t h) {
     chara->CellWidth = w;
     chara->CellHeight = h;
-    const std::string key = "il:" + file + "," + std::to_string(w) + "," + std::to_string(h);
-    const std::string drKey = key + ",DrCount";
+    const std::string key = SheetKey(file, w, h);
+    const std::string drKey = key + kDrCountSuffix;
 
     const std::int32_t cached = FVariable->Get(key);
     if (cached >= 0) {
         // A block named like the key may have overwritten it: check before reading the list.
         if (static_cast<std::size_t>(cached) >= FImageLists.size()) throw EListError();
-        chara->ImageList = FImageLists[static_cast<std::size_t>(cached)];
+        chara->ImageList = &FImageLists[static_cast<std::size_t>(cached)]->List;
         chara->DrCount = FVariable->Get(drKey);
         return;
     }
 
-    // A new list, owned by the form, kept even if the sheet then fails to load.
-    FOwnedImageLists.push_back(std::make_unique<TImageList>());
-    TImageList* list = FOwnedImageLists.back().get();
-    FImageLists.push_back(list);
+    // A new sheet, kept even if its file then fails to load: an empty list, not registered.
+    FImageLists.push_back(std::make_unique<SpriteSheet>(SpriteSheet{file, w, h, {}}));
+    TImageList& list = FImageLists.back()->List;
 
     TBitmap sheet;
     BitmapFileRead(file, sheet.LoadFromFile(file));
-    list->SetWidth(w);
-    list->SetHeight(h);
-    CutSheet(*list, sheet, w, h);
+    list.SetWidth(w);
+    list.SetHeight(h);
+    CutSheet(list, sheet, w, h);
 
-    chara->ImageList = list;
+    chara->ImageList = &list;
     chara->DrCount = static_cast<std::int32_t>(sheet.Height() / h);
     FVariable->Put(key, static_cast<std::int32_t>(FImageLists.size() - 1), TVariable::TKind::Sheet);
     FVariable->Put(drKey, chara->DrCount, TVariable::TKind::Sheet);
 }
 
 void TfmMain::RecutSheets(const std::function<bool(const std::string& file)>& changed) {
-    struct TSheet {
-        std::string drKey;
-        TImageList* list;
-        std::int32_t w, h;
+    struct Recut {
+        SpriteSheet& sheet;
         TBitmap bitmap;
     };
-    std::vector<TSheet> sheets;
-    for (int i = 0; i < FVariable->Count(); ++i) {
-        // A sheet key is "il:FILE,W,H=INDEX", written by LoadImage; FILE may hold commas.
-        const std::string entry = FVariable->Entry(i);
-        const std::size_t eq = entry.rfind('=');
-        if (entry.compare(0, 3, "il:") != 0 || eq == std::string::npos) continue;
-        const std::string key = entry.substr(0, eq);
-        const std::int32_t index = FVariable->Get(key);
-        if (index < 0 || FVariable->GetBlock(key) >= 0) continue;  // a block took the name over
-        const std::size_t c2 = key.rfind(',');
-        const std::size_t c1 = c2 == std::string::npos || c2 == 0 ? std::string::npos : key.rfind(',', c2 - 1);
-        if (c1 == std::string::npos || c1 < 3) continue;
-        const std::string file = key.substr(3, c1 - 3);
-        std::int32_t w = 0, h = 0;
-        try {
-            w = std::stoi(key.substr(c1 + 1, c2 - c1 - 1));
-            h = std::stoi(key.substr(c2 + 1));
-        } catch (const std::exception&) {
-            continue;  // ",DrCount" entries and names that only look like keys
-        }
-        if (w < 1 || h < 1 || static_cast<std::size_t>(index) >= FImageLists.size() || !changed(file)) continue;
-        TSheet s{key + ",DrCount", FImageLists[static_cast<std::size_t>(index)], w, h, TBitmap()};
-        BitmapFileRead(file, s.bitmap.LoadFromFile(file));
-        sheets.push_back(std::move(s));
+    std::vector<Recut> recuts;
+    for (std::size_t i = 0; i < FImageLists.size(); ++i) {
+        SpriteSheet& sheet = *FImageLists[i];
+        // Only the sheets the registry still maps to this list: a block may have taken a key over.
+        const std::string key = SheetKey(sheet.File, sheet.CellWidth, sheet.CellHeight);
+        if (FVariable->Get(key) != static_cast<std::int32_t>(i) || FVariable->GetBlock(key) >= 0) continue;
+        if (!changed(sheet.File)) continue;
+        Recut r{sheet, TBitmap()};
+        BitmapFileRead(sheet.File, r.bitmap.LoadFromFile(sheet.File));
+        recuts.push_back(std::move(r));
     }
-    for (TSheet& s : sheets) {
-        s.list->Clear();
-        CutSheet(*s.list, s.bitmap, s.w, s.h);
-        FVariable->Put(s.drKey, static_cast<std::int32_t>(s.bitmap.Height() / s.h), TVariable::TKind::Sheet);
+    for (Recut& r : recuts) {
+        r.sheet.List.Clear();
+        CutSheet(r.sheet.List, r.bitmap, r.sheet.CellWidth, r.sheet.CellHeight);
+        FVariable->Put(SheetKey(r.sheet.File, r.sheet.CellWidth, r.sheet.CellHeight) + kDrCountSuffix,
+                       static_cast<std::int32_t>(r.bitmap.Height() / r.sheet.CellHeight), TVariable::TKind::Sheet);
     }
 }

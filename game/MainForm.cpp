@@ -38,7 +38,6 @@ void TfmMain::FormDestroy() {
     ClearCharas(FCharas);
     FPlayer = nullptr;
     FStart = nullptr;
-    FImageLists.clear();
     FVariable.reset();
 }
 

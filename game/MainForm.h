@@ -18,6 +18,15 @@
 class ScriptObserver;
 struct TokenList;
 
+// A sprite sheet that the Image command cut: its file (as the command gave it), its cell size, and
+// the image list of its cells, which the characters that show it refer to.
+struct SpriteSheet {
+    std::string File;
+    std::int32_t CellWidth = 0;
+    std::int32_t CellHeight = 0;
+    TImageList List;
+};
+
 // A script: a list of lines, or none. A character owns its scripts; a run that is going through
 // one holds it too, so that a handler that removes itself never frees the lines under its run.
 using TScript = std::shared_ptr<TStringList>;
@@ -43,7 +52,8 @@ public:
     std::vector<std::unique_ptr<TChara>> FCharas;  // owns every character
     TChara* FPlayer = nullptr;                     // FCharas[1]
     TChara* FStart = nullptr;                      // FCharas[0]
-    std::vector<TImageList*> FImageLists;          // the sprite lists, in creation order
+    // The sprite sheets in the order they were cut; the form owns them for its whole life.
+    std::vector<std::unique_ptr<SpriteSheet>> FImageLists;
     std::unique_ptr<TVariable> FVariable;
     std::unique_ptr<TBitmap> FDataMap;
     std::unique_ptr<TBitmap> FBuffer;
@@ -67,6 +77,14 @@ public:
     // Sprite sheets and geometry (chara/).
     void LoadImage(TChara* chara, const std::string& file, std::int32_t w, std::int32_t h);
     std::int32_t CentreDistance2(const TChara& a, const TChara& b) const;
+    // The centre of a character's sprite, from which contact distances are measured.
+    struct TPoint {
+        std::int32_t X;
+        std::int32_t Y;
+    };
+    static TPoint CentreOf(const TChara& c);
+    // The registry key of a sheet: "il:" + file + "," + cell width + "," + cell height.
+    static std::string SheetKey(const std::string& file, std::int32_t w, std::int32_t h);
     // Cuts again the cached sprite sheets whose file changed(file) names, in place: the same lists
     // at the same indices, so nothing that refers to them changes. Every changed sheet is read
     // before any list is touched, so a sheet that fails to load leaves all of them as they were.
@@ -77,6 +95,13 @@ public:
     void TimerTimer();
     void FormKeyDown(std::uint16_t& Key, TShiftState Shift);
     void FormKeyUp(std::uint16_t& Key, TShiftState Shift);
+    // The arrow keys held now, and letting go of them: a host calls this when its window loses
+    // the keyboard, since a key released in another window is never seen.
+    std::vector<std::uint16_t> HeldArrows() const;
+    void ReleaseHeldArrows();
+    // Whether a key event would run a Shift handler: a key down with Shift held would run OnShift,
+    // a key up without Shift would run OnNoShift.
+    bool ShiftHandlerWouldRun(bool keyDown) const;
 
     // The character at index i of FCharas; an index outside the list raises the list-index error.
     TChara* CharaAt(std::int64_t i) const;
@@ -109,7 +134,6 @@ private:
     int FRunningBlockLine = 0;
     std::vector<std::unique_ptr<TokenList>> FTokenLists;  // RunScript's, one a nesting level
 
-    std::vector<std::unique_ptr<TImageList>> FOwnedImageLists;  // owned by the form, as components
     bool FDestroyed = false;
 };
 

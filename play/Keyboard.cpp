@@ -18,10 +18,26 @@ void TfmMain::FormKeyDown(std::uint16_t& Key, TShiftState Shift) {
         case VK_DOWN: FKeyDown = true; break;
         default: break;
     }
-    if (FPlayer->OnShift && !FShiftOn && Shift.Shift) {
+    if (Shift.Shift && ShiftHandlerWouldRun(true)) {
         RunScript(FPlayer, FPlayer->OnShift);
         FShiftOn = true;  // only after the handler returned
     }
+}
+
+std::vector<std::uint16_t> TfmMain::HeldArrows() const {
+    std::vector<std::uint16_t> held;
+    if (FKeyLeft) held.push_back(VK_LEFT);
+    if (FKeyUp) held.push_back(VK_UP);
+    if (FKeyRight) held.push_back(VK_RIGHT);
+    if (FKeyDown) held.push_back(VK_DOWN);
+    return held;
+}
+
+void TfmMain::ReleaseHeldArrows() { FKeyLeft = FKeyRight = FKeyUp = FKeyDown = false; }
+
+bool TfmMain::ShiftHandlerWouldRun(bool keyDown) const {
+    if (FPlayer == nullptr) return false;
+    return keyDown ? FPlayer->OnShift && !FShiftOn : FPlayer->OnNoShift && FShiftOn;
 }
 
 void TfmMain::FormKeyUp(std::uint16_t& Key, TShiftState Shift) {
@@ -33,7 +49,7 @@ void TfmMain::FormKeyUp(std::uint16_t& Key, TShiftState Shift) {
         case VK_DOWN: FKeyDown = false; break;
         default: break;
     }
-    if (FPlayer->OnNoShift && FShiftOn && !Shift.Shift) {
+    if (!Shift.Shift && ShiftHandlerWouldRun(false)) {
         RunScript(FPlayer, FPlayer->OnNoShift);
         FShiftOn = false;
     }

@@ -169,7 +169,7 @@ TEST_F(WindowToolsTest, AChangedSpriteSheetIsCutAgainInPlace) {
     auto w = OpenWatching("/Chr Player\nImage,sheet.bmp,8,8\nPos,20,20\n/Start\nData,map.bmp\n");
     TfmMain& f = w->Form();
     ASSERT_EQ(f.FImageLists.size(), 1u);
-    TImageList* list = f.FImageLists[0];
+    TImageList* list = &f.FImageLists[0]->List;
     ASSERT_EQ(list->Count(), 2);
     EXPECT_EQ(list->OpaquePixels(0), 64);
 
@@ -179,7 +179,7 @@ TEST_F(WindowToolsTest, AChangedSpriteSheetIsCutAgainInPlace) {
     dir.WriteBmp("sheet.bmp", 16, 16, px);
     ASSERT_TRUE(WaitFor([&] { return list->Count() == 4; }));
     EXPECT_EQ(f.FImageLists.size(), 1u);
-    EXPECT_EQ(f.FImageLists[0], list);
+    EXPECT_EQ(&f.FImageLists[0]->List, list);
     EXPECT_EQ(f.FPlayer->ImageList, list);
     EXPECT_EQ(list->OpaquePixels(0), 1);
     EXPECT_EQ(list->OpaquePixels(1), 0);

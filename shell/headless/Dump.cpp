@@ -100,7 +100,7 @@ std::string DumpJson(const TfmMain& f, const TRunLog& log, std::int64_t ticks) {
         o += ", \"length\": " + std::to_string(c.Length) + ", \"imageList\": ";
         std::string il = "null";
         for (std::size_t k = 0; k < f.FImageLists.size(); ++k)
-            if (f.FImageLists[k] == c.ImageList && c.ImageList != nullptr) il = std::to_string(k);
+            if (&f.FImageLists[k]->List == c.ImageList) il = std::to_string(k);
         o += il + "}";
     }
     o += f.FCharas.empty() ? "],\n" : "\n  ],\n";

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "chara/Chara.h"
-#include "shell/platform/Arith.h"
 
 namespace {
 
@@ -40,7 +39,6 @@ QStringList DebugViewLines(const TfmMain& form, std::optional<QPoint> mouse) {
 }
 
 void PaintDebugView(QPainter& painter, const TfmMain& form, int scale, QPoint offset, std::optional<QPoint> mouse) {
-    using namespace arith;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBrush(Qt::NoBrush);
@@ -68,9 +66,10 @@ void PaintDebugView(QPainter& painter, const TfmMain& form, int scale, QPoint of
         // The contact circle, around the centre that CentreDistance2 measures from.
         if (c.Radius != 0) {
             painter.setPen(pen(QColor(0, 200, 255)));
-            const QPointF centre = at(Sub(c.X, Half(Mul(c.HotX, c.CellWidth))), Sub(c.Y, Half(Mul(c.HotY, c.CellHeight))));
+            const TfmMain::TPoint centre = TfmMain::CentreOf(c);
+            const QPointF middle = at(centre.X, centre.Y);
             const double r = std::min(kFar, std::abs(static_cast<double>(c.Radius)) * scale);
-            painter.drawEllipse(centre, r, r);
+            painter.drawEllipse(middle, r, r);
         }
         // The hot point: the character's position.
         painter.setPen(pen(QColor(255, 0, 255)));

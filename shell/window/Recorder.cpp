@@ -38,8 +38,7 @@ void TInputRecorder::Key(const TfmMain& form, bool down, std::uint16_t key, bool
     // (Shift may go down or up while another window has the focus). Where the two differ and
     // the form would act on the member, one Shift event is added on the side of the event that
     // leaves the game exactly where the window's event leaves it.
-    const TfmMain::TChara* p = form.FPlayer;
-    const bool matters = p != nullptr && (down ? p->OnShift && !form.FShiftOn : p->OnNoShift && form.FShiftOn);
+    const bool matters = form.ShiftHandlerWouldRun(down);
     if (key == VK_SHIFT || shift == FReplayShift || !matters) {
         KeyLine(tick, down, key);
         return;
@@ -57,8 +56,7 @@ void TInputRecorder::Key(const TfmMain& form, bool down, std::uint16_t key, bool
 }
 
 void TInputRecorder::SilentKeyUp(const TfmMain& form, std::uint16_t key) {
-    const TfmMain::TChara* p = form.FPlayer;
-    const bool wouldRun = p != nullptr && p->OnNoShift && form.FShiftOn && !FReplayShift;
+    const bool wouldRun = form.ShiftHandlerWouldRun(false) && !FReplayShift;
     Key(form, false, key, wouldRun ? true : FReplayShift);
 }
 

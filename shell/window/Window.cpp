@@ -341,13 +341,9 @@ void GameWindow::keyReleaseEvent(QKeyEvent* event) {
 void GameWindow::focusOutEvent(QFocusEvent* event) {
     // A key released in another window is never seen here: let go of the arrows now, so the
     // player does not walk on by itself. The Shift latch stays as it is. A replay sees key ups.
-    if (FRecorder) {
-        const std::pair<bool, std::uint16_t> arrows[] = {
-            {FForm->FKeyLeft, VK_LEFT}, {FForm->FKeyUp, VK_UP}, {FForm->FKeyRight, VK_RIGHT}, {FForm->FKeyDown, VK_DOWN}};
-        for (const auto& [down, vk] : arrows)
-            if (down) FRecorder->SilentKeyUp(*FForm, vk);
-    }
-    FForm->FKeyLeft = FForm->FKeyRight = FForm->FKeyUp = FForm->FKeyDown = false;
+    if (FRecorder)
+        for (std::uint16_t vk : FForm->HeldArrows()) FRecorder->SilentKeyUp(*FForm, vk);
+    FForm->ReleaseHeldArrows();
     QWidget::focusOutEvent(event);
 }
 
