@@ -7,7 +7,7 @@ using namespace arith;
 
 TfmMain::TChara::TChara(TfmMain& owner) : Owner(owner), Lines(std::make_shared<TStringList>()) {}
 
-void ReleaseScript(TScript& script) {
+void ReleaseScript(Script& script) {
     if (script) script->Clear();
     script.reset();
 }

@@ -16,13 +16,13 @@ public:
     TfmMain& Owner;
     TImageList* ImageList = nullptr;  // not owned: the form's sprite sheets own every image list
     // The record owns its script lines and its five handlers; a run that goes through one of them
-    // holds it too (see TScript). Lines is a new empty list until the loader releases it.
-    TScript Lines;
-    TScript OnTouch;
-    TScript OnEnd;
-    TScript OnOut;
-    TScript OnShift;
-    TScript OnNoShift;
+    // holds it too (see Script). Lines is a new empty list until the loader releases it.
+    Script Lines;
+    Script OnTouch;
+    Script OnEnd;
+    Script OnOut;
+    Script OnShift;
+    Script OnNoShift;
     std::int32_t X = 0;
     std::int32_t Y = 0;
     std::int32_t CellWidth = 64;
@@ -56,4 +56,4 @@ public:
 
 // Releases a script list: the list is emptied first, so a run still going through it (a handler
 // that removed itself) finds no further line and ends, and the field becomes none.
-void ReleaseScript(TScript& script);
+void ReleaseScript(Script& script);

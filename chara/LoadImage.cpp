@@ -36,14 +36,14 @@ void TfmMain::LoadImage(TChara* chara, const std::string& file, std::int32_t w, 
     if (cached >= 0) {
         // A block named like the key may have overwritten it: check before reading the list.
         if (static_cast<std::size_t>(cached) >= FImageLists.size()) throw EListError();
-        chara->ImageList = &FImageLists[static_cast<std::size_t>(cached)]->List;
+        chara->ImageList = &FImageLists[static_cast<std::size_t>(cached)]->list;
         chara->DrCount = FVariable->Get(drKey);
         return;
     }
 
     // A new sheet, kept even if its file then fails to load: an empty list, not registered.
     FImageLists.push_back(std::make_unique<SpriteSheet>(SpriteSheet{file, w, h, {}}));
-    TImageList& list = FImageLists.back()->List;
+    TImageList& list = FImageLists.back()->list;
 
     TBitmap sheet;
     BitmapFileRead(file, sheet.LoadFromFile(file));
@@ -53,8 +53,8 @@ void TfmMain::LoadImage(TChara* chara, const std::string& file, std::int32_t w, 
 
     chara->ImageList = &list;
     chara->DrCount = static_cast<std::int32_t>(sheet.Height() / h);
-    FVariable->Put(key, static_cast<std::int32_t>(FImageLists.size() - 1), TVariable::TKind::Sheet);
-    FVariable->Put(drKey, chara->DrCount, TVariable::TKind::Sheet);
+    FVariable->Put(key, static_cast<std::int32_t>(FImageLists.size() - 1), TVariable::Kind::Sheet);
+    FVariable->Put(drKey, chara->DrCount, TVariable::Kind::Sheet);
 }
 
 void TfmMain::RecutSheets(const std::function<bool(const std::string& file)>& changed) {
@@ -66,17 +66,17 @@ void TfmMain::RecutSheets(const std::function<bool(const std::string& file)>& ch
     for (std::size_t i = 0; i < FImageLists.size(); ++i) {
         SpriteSheet& sheet = *FImageLists[i];
         // Only the sheets the registry still maps to this list: a block may have taken a key over.
-        const std::string key = SheetKey(sheet.File, sheet.CellWidth, sheet.CellHeight);
+        const std::string key = SheetKey(sheet.file, sheet.cellWidth, sheet.cellHeight);
         if (FVariable->Get(key) != static_cast<std::int32_t>(i) || FVariable->GetBlock(key) >= 0) continue;
-        if (!changed(sheet.File)) continue;
+        if (!changed(sheet.file)) continue;
         Recut r{sheet, TBitmap()};
-        BitmapFileRead(sheet.File, r.bitmap.LoadFromFile(sheet.File));
+        BitmapFileRead(sheet.file, r.bitmap.LoadFromFile(sheet.file));
         recuts.push_back(std::move(r));
     }
     for (Recut& r : recuts) {
-        r.sheet.List.Clear();
-        CutSheet(r.sheet.List, r.bitmap, r.sheet.CellWidth, r.sheet.CellHeight);
-        FVariable->Put(SheetKey(r.sheet.File, r.sheet.CellWidth, r.sheet.CellHeight) + kDrCountSuffix,
-                       static_cast<std::int32_t>(r.bitmap.Height() / r.sheet.CellHeight), TVariable::TKind::Sheet);
+        r.sheet.list.Clear();
+        CutSheet(r.sheet.list, r.bitmap, r.sheet.cellWidth, r.sheet.cellHeight);
+        FVariable->Put(SheetKey(r.sheet.file, r.sheet.cellWidth, r.sheet.cellHeight) + kDrCountSuffix,
+                       static_cast<std::int32_t>(r.bitmap.Height() / r.sheet.cellHeight), TVariable::Kind::Sheet);
     }
 }

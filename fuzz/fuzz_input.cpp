@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const auto events = ParseInputFile(content, "keys.txt", 100000);
         std::int64_t last = 0;
-        for (const TInputEvent& ev : events) {
+        for (const InputEvent& ev : events) {
             // What the parser promises the runner: ticks in order and within the run.
             if (ev.tick < last || ev.tick > 100000) __builtin_trap();
             last = ev.tick;

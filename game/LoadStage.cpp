@@ -56,22 +56,22 @@ void TfmMain::LoadStage(const std::string& stage) {
 
     // The file, read whole. Block lines are views into it, kept in one array in file order that
     // the blocks share, so loading copies no line.
-    auto shared = std::make_shared<TSharedLines>();
-    shared->Content = ReadStageFile(StageFileName(stage));
+    auto shared = std::make_shared<SharedLines>();
+    shared->content = ReadStageFile(StageFileName(stage));
 
     // Tag lines choose the current block (none before the first), and set its flags; the other
     // lines that are not blank go to it. Each block's lines form one run of the shared array.
     std::vector<BlockRun> runs;
     TChara* current = nullptr;
     std::size_t currentIndex = 0;
-    ForEachStageLine(shared->Content, [&](std::string_view line, std::size_t number) {
+    ForEachStageLine(shared->content, [&](std::string_view line, std::size_t number) {
         if (IsBlankLine(line)) return;
         if (!line.starts_with(kTagMark)) {
             if (current == nullptr) return;
             const bool continues = !runs.empty() && runs.back().block == currentIndex &&
-                                   runs.back().first + static_cast<std::size_t>(runs.back().count) == shared->Items.size();
-            if (!continues) runs.push_back({currentIndex, shared->Items.size(), 0});
-            shared->Items.push_back({line, static_cast<int>(number)});
+                                   runs.back().first + static_cast<std::size_t>(runs.back().count) == shared->items.size();
+            if (!continues) runs.push_back({currentIndex, shared->items.size(), 0});
+            shared->items.push_back({line, static_cast<int>(number)});
             ++runs.back().count;
             return;
         }
@@ -107,8 +107,8 @@ void TfmMain::LoadStage(const std::string& stage) {
             list.Share(shared, r.first, r.count);
         } else {
             for (int k = 0; k < r.count; ++k) {
-                const TStringItem& item = shared->Items[r.first + static_cast<std::size_t>(k)];
-                list.Add(item.Text, item.Line);
+                const StringItem& item = shared->items[r.first + static_cast<std::size_t>(k)];
+                list.Add(item.text, item.line);
             }
         }
     }

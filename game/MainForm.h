@@ -21,15 +21,15 @@ struct TokenList;
 // A sprite sheet that the Image command cut: its file (as the command gave it), its cell size, and
 // the image list of its cells, which the characters that show it refer to.
 struct SpriteSheet {
-    std::string File;
-    std::int32_t CellWidth = 0;
-    std::int32_t CellHeight = 0;
-    TImageList List;
+    std::string file;
+    std::int32_t cellWidth = 0;
+    std::int32_t cellHeight = 0;
+    TImageList list;
 };
 
 // A script: a list of lines, or none. A character owns its scripts; a run that is going through
 // one holds it too, so that a handler that removes itself never frees the lines under its run.
-using TScript = std::shared_ptr<TStringList>;
+using Script = std::shared_ptr<TStringList>;
 
 class TfmMain : public TForm {
 public:
@@ -72,7 +72,7 @@ public:
     void imgMainMouseDown(TMouseButton button, TShiftState shift, int x, int y);
 
     // Script engine (script/).
-    void RunScript(TChara* target, TScript lines);
+    void RunScript(TChara* target, Script lines);
 
     // Sprite sheets and geometry (chara/).
     void LoadImage(TChara* chara, const std::string& file, std::int32_t w, std::int32_t h);

@@ -44,11 +44,11 @@ void TfmMain::TVariable::IndexEntry(std::uint32_t entry) {
     }
 }
 
-void TfmMain::TVariable::Put(std::string_view name, std::int32_t value, TKind kind) {
+void TfmMain::TVariable::Put(std::string_view name, std::int32_t value, Kind kind) {
     const std::int64_t found = Find(name);
     if (found >= 0) {
         // The whole text is replaced: the value, and the name's letter case.
-        TEntry& e = FList[static_cast<std::size_t>(found)];
+        Item& e = FList[static_cast<std::size_t>(found)];
         e.text.assign(name);
         e.nameLength = static_cast<std::uint32_t>(name.size());
         e.value = value;
@@ -56,7 +56,7 @@ void TfmMain::TVariable::Put(std::string_view name, std::int32_t value, TKind ki
         e.kind = kind;
         return;
     }
-    TEntry e;
+    Item e;
     const auto eq = name.find('=');
     if (eq == std::string_view::npos) {
         e.text.assign(name);
@@ -80,20 +80,20 @@ void TfmMain::TVariable::Put(std::string_view name, std::int32_t value, TKind ki
 }
 
 std::string TfmMain::TVariable::Entry(int i) const {
-    const TEntry& e = FList[static_cast<std::size_t>(i)];
+    const Item& e = FList[static_cast<std::size_t>(i)];
     return e.plain ? e.text + "=" + std::to_string(e.value) : e.text;
 }
 
 std::int32_t TfmMain::TVariable::Get(std::string_view name) const {
     const std::int64_t i = Find(name);
     if (i < 0) return -1;
-    const TEntry& e = FList[static_cast<std::size_t>(i)];
+    const Item& e = FList[static_cast<std::size_t>(i)];
     return e.plain ? e.value : -1;  // a value text that holds "=" is no number
 }
 
 std::int32_t TfmMain::TVariable::GetBlock(std::string_view name) const {
     const std::int64_t i = Find(name);
     if (i < 0) return -1;
-    const TEntry& e = FList[static_cast<std::size_t>(i)];
-    return e.plain && e.kind == TKind::Block ? e.value : -1;
+    const Item& e = FList[static_cast<std::size_t>(i)];
+    return e.plain && e.kind == Kind::Block ? e.value : -1;
 }

@@ -14,11 +14,11 @@
 class TfmMain::TVariable {
 public:
     // Who wrote an entry last: a block name (the loader) or a sprite-sheet key (Image).
-    enum class TKind : std::uint8_t { Block, Sheet };
+    enum class Kind : std::uint8_t { Block, Sheet };
 
     TVariable() = default;
 
-    void Put(std::string_view name, std::int32_t value, TKind kind = TKind::Block);
+    void Put(std::string_view name, std::int32_t value, Kind kind = Kind::Block);
     std::int32_t Get(std::string_view name) const;
     // Get, for the interpreter: only entries last written as block names count; a sheet key's
     // value indexes the image lists, not the characters, and is read as no block (-1).
@@ -29,21 +29,21 @@ public:
     std::string Entry(int i) const;
 
 private:
-    struct TEntry {
+    struct Item {
         std::string text;         // the name as last written, or for a name holding "=" the whole text
         std::int32_t value = 0;   // the value, for a plain entry
         std::uint32_t nameLength; // bytes of the entry's name (the text before its first "=")
         bool plain = true;        // false: the name held "=", so the value text is not a number
-        TKind kind = TKind::Block;
+        Kind kind = Kind::Block;
         std::string key;          // the name folded (FoldNameInto): what lookups compare
     };
-    std::string_view NameOf(const TEntry& e) const { return std::string_view(e.text).substr(0, e.nameLength); }
+    std::string_view NameOf(const Item& e) const { return std::string_view(e.text).substr(0, e.nameLength); }
     // Index of the first entry whose name matches, or -1.
     std::int64_t Find(std::string_view name) const;
     void IndexEntry(std::uint32_t entry);
     void Grow();
 
-    std::vector<TEntry> FList;
+    std::vector<Item> FList;
     std::vector<std::uint32_t> FSlots;  // entry index + 1; 0 is an empty slot
     mutable std::string FScratchKey;    // the folded name of the last lookup; reused, so lookups do not allocate
 };

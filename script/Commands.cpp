@@ -93,8 +93,8 @@ void CmdDr(const CommandLine& l) { l.target->Dr = l.Number(1); }
 void CmdC(const CommandLine& l) { l.target->C = l.Number(1); }
 
 void CmdHandler(TfmMain::TChara& target, const HandlerDef& handler, const TokenList& tokens, int line) {
-    TScript& field = target.*handler.field;
-    if (tokens.Count == 1) {
+    Script& field = target.*handler.field;
+    if (tokens.count == 1) {
         ReleaseScript(field);
         return;
     }
@@ -102,5 +102,5 @@ void CmdHandler(TfmMain::TChara& target, const HandlerDef& handler, const TokenL
     if (!field) field = std::make_shared<TStringList>();
     TStringList& list = *field;
     list.Clear();
-    for (int k = 1; k < tokens.Count; ++k) list.Add(tokens[k], line);
+    for (int k = 1; k < tokens.count; ++k) list.Add(tokens[k], line);
 }

@@ -18,7 +18,7 @@ struct CommandLine {
     const TokenList& tokens;
     int line;
 
-    int Count() const { return tokens.Count; }
+    int Count() const { return tokens.count; }
     // The table's entry for argument k (token k); the last entry stands for all that follow it.
     const ArgDef& Arg(int k) const;
     // Token k by the number rule; a token that is not a number gives the argument's default.

@@ -52,7 +52,7 @@ Dispatch DispatchLine(const TfmMain& form, TfmMain::TChara* target, TokenList& t
     for (const CommandDef& c : Commands()) {
         if (c.needsTarget && d.target == nullptr) return NoTarget(form, d, FindCommand(word));
         if (c.word != word) continue;
-        if (tokens.Count >= c.minTokens) {
+        if (tokens.count >= c.minTokens) {
             d.kind = Dispatch::Kind::Command;
             d.command = &c;
             return d;

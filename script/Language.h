@@ -54,7 +54,7 @@ inline constexpr std::string_view kHandlerPrefix = "On";
 
 struct HandlerDef {
     std::string_view word;
-    TScript TfmMain::TChara::*field;
+    Script TfmMain::TChara::*field;
 };
 // The five handler words, in the order they are compared.
 std::span<const HandlerDef> Handlers();

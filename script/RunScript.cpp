@@ -43,7 +43,7 @@ std::string RunTooLongCause(std::int64_t limit, std::string_view block, int bloc
 
 }  // namespace
 
-void TfmMain::RunScript(TChara* target, TScript lines) {
+void TfmMain::RunScript(TChara* target, Script lines) {
     if (!lines) return;
     if (FCallDepth == 0) {  // a new outermost run: handler, definitions or Start
         FRunWork = 0;
@@ -54,15 +54,15 @@ void TfmMain::RunScript(TChara* target, TScript lines) {
     TokenList& tokens = *FTokenLists[static_cast<std::size_t>(FCallDepth)];
     // The count is read again before every line: a handler may refill its own list.
     for (int i = 0; i < lines->Count(); ++i) {
-        const TStringItem& item = lines->Item(i);
-        if (IsScriptBlank(item.Text)) continue;
-        const int lineNo = item.Line;
+        const StringItem& item = lines->Item(i);
+        if (IsScriptBlank(item.text)) continue;
+        const int lineNo = item.line;
         if (Observer) Observer->LineStarting(lineNo);
         if (++FRunWork > RunWorkLimit)
             throw ERunLengthError(RunTooLongCause(RunWorkLimit, FRunningBlock, FRunningBlockLine, lineNo));
         try {
-            Tokenise(item.Text, tokens);  // from here on only the tokens are read, never item
-            if (tokens.Count == 0) throw EListError();  // no token within the first 4095 bytes
+            Tokenise(item.text, tokens);  // from here on only the tokens are read, never item
+            if (tokens.count == 0) throw EListError();  // no token within the first 4095 bytes
 
             const Dispatch d = DispatchLine(*this, target, tokens);
             if (Observer) Observer->LineDispatched(lineNo, d, tokens);

@@ -16,10 +16,10 @@ int HexDigit(char ch) {
 }  // namespace
 
 void TokenList::Insert(int at, std::string_view text) {
-    if (static_cast<std::size_t>(Count) == Items.size()) Items.emplace_back();
-    for (int i = Count; i > at; --i) Items[static_cast<std::size_t>(i)] = Items[static_cast<std::size_t>(i - 1)];
-    Items[static_cast<std::size_t>(at)] = text;
-    ++Count;
+    if (static_cast<std::size_t>(count) == items.size()) items.emplace_back();
+    for (int i = count; i > at; --i) items[static_cast<std::size_t>(i)] = items[static_cast<std::size_t>(i - 1)];
+    items[static_cast<std::size_t>(at)] = text;
+    ++count;
 }
 
 bool IsScriptBlank(std::string_view line) {
@@ -45,12 +45,12 @@ unsigned char ClassOf(char ch) { return kClass[static_cast<unsigned char>(ch)]; 
 }  // namespace
 
 void Tokenise(std::string_view source, TokenList& tokens) {
-    tokens.Count = 0;
-    tokens.Line.assign(source.data(), std::min(source.size(), kMaxTokenisedBytes));
-    tokens.Unquoted.clear();
-    if (tokens.Unquoted.capacity() < tokens.Line.size()) tokens.Unquoted.reserve(tokens.Line.size());
-    const char* const base = tokens.Line.data();
-    const std::size_t end = tokens.Line.size();
+    tokens.count = 0;
+    tokens.line.assign(source.data(), std::min(source.size(), kMaxTokenisedBytes));
+    tokens.unquoted.clear();
+    if (tokens.unquoted.capacity() < tokens.line.size()) tokens.unquoted.reserve(tokens.line.size());
+    const char* const base = tokens.line.data();
+    const std::size_t end = tokens.line.size();
     const std::string_view line(base, end);
     std::size_t p = 0;
     while (p < end && ClassOf(base[p]) == kBlank) ++p;
@@ -68,24 +68,24 @@ void Tokenise(std::string_view source, TokenList& tokens) {
                 p = q + 1;
             } else {
                 // Unescaped text never outgrows the line, so Unquoted never reallocates here.
-                const std::size_t start = tokens.Unquoted.size();
+                const std::size_t start = tokens.unquoted.size();
                 for (;;) {
                     const std::size_t r = line.find('"', p);
                     if (r == std::string_view::npos) {
-                        tokens.Unquoted.append(line.substr(p));
+                        tokens.unquoted.append(line.substr(p));
                         p = end;
                         break;
                     }
-                    tokens.Unquoted.append(line.substr(p, r - p));
+                    tokens.unquoted.append(line.substr(p, r - p));
                     if (r + 1 < end && base[r + 1] == '"') {  // a doubled quote stands for one
-                        tokens.Unquoted.push_back('"');
+                        tokens.unquoted.push_back('"');
                         p = r + 2;
                     } else {
                         p = r + 1;
                         break;
                     }
                 }
-                token = std::string_view(tokens.Unquoted).substr(start);
+                token = std::string_view(tokens.unquoted).substr(start);
             }
         } else {
             const std::size_t start = p;
@@ -97,8 +97,8 @@ void Tokenise(std::string_view source, TokenList& tokens) {
             }
             token = line.substr(start, p - start);
         }
-        if (static_cast<std::size_t>(tokens.Count) == tokens.Items.size()) tokens.Items.emplace_back();
-        tokens.Items[static_cast<std::size_t>(tokens.Count++)] = token;
+        if (static_cast<std::size_t>(tokens.count) == tokens.items.size()) tokens.items.emplace_back();
+        tokens.items[static_cast<std::size_t>(tokens.count++)] = token;
         while (p < end && ClassOf(base[p]) == kBlank) ++p;
         if (p == end) return;
         if (base[p] == ',') {

@@ -14,12 +14,12 @@ constexpr std::size_t kMaxTokenisedBytes = 4095;
 // tokens with doubled quotes, their unescaped text), so they stay valid whatever the line's
 // commands do to the list the line came from; the storage is reused from line to line.
 struct TokenList {
-    std::string Line;      // the tokenised bytes of the line
-    std::string Unquoted;  // unescaped quoted tokens; never reallocated while a line is cut
-    std::vector<std::string_view> Items;
-    int Count = 0;
+    std::string line;      // the tokenised bytes of the line
+    std::string unquoted;  // unescaped quoted tokens; never reallocated while a line is cut
+    std::vector<std::string_view> items;
+    int count = 0;
 
-    std::string_view operator[](int i) const { return Items[static_cast<std::size_t>(i)]; }
+    std::string_view operator[](int i) const { return items[static_cast<std::size_t>(i)]; }
     // Inserts text, a view into this list's storage, as token at.
     void Insert(int at, std::string_view text);
 };

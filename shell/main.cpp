@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     if ((headless || check) && (watch || scaleText || recordFile))
         return UsageError("--watch, --scale and --record need the window, not --headless or --check");
 
-    THeadlessOptions options;
+    HeadlessOptions options;
     options.title = TitleOf(argc > 0 ? argv[0] : nullptr);
     if (ticksText && !ParseCount(*ticksText, options.ticks))
         return UsageError("--ticks needs a whole number, not '" + *ticksText + "'");
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     options.dumpFile = absolute(dumpFile);
     options.shotFile = absolute(shotFile);
 #ifdef QUENWICK_HAS_WINDOW
-    TWindowOptions windowOptions;
+    WindowOptions windowOptions;
     windowOptions.watch = watch;
     windowOptions.recordFile = absolute(recordFile);
     windowOptions.startFolder = std::filesystem::current_path();

@@ -14,7 +14,7 @@ namespace {
 using TChara = TfmMain::TChara;
 using TMoveType = TfmMain::TMoveType;
 
-std::optional<std::vector<std::string>> LinesOf(const TScript& s) {
+std::optional<std::vector<std::string>> LinesOf(const Script& s) {
     if (!s) return std::nullopt;
     std::vector<std::string> out;
     for (int i = 0; i < s->Count(); ++i) out.emplace_back((*s)[i]);
@@ -316,7 +316,7 @@ TEST_F(CommandsTest, FailingDataChangesNoSize) {
 TEST_F(CommandsTest, EachHandlerCommandSetsOnlyItsOwnField) {
     struct Field {
         const char* word;
-        TScript TChara::*field;
+        Script TChara::*field;
     };
     const Field fields[] = {
         {"OnTouch", &TChara::OnTouch}, {"OnEnd", &TChara::OnEnd},         {"OnOut", &TChara::OnOut},

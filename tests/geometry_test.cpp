@@ -25,7 +25,7 @@ void SetMotion(TChara& c, std::initializer_list<std::int32_t> frames) {
     c.Motion.assign(frames.begin(), frames.end());
 }
 
-TScript Script(std::initializer_list<std::string> lines) {
+Script ScriptOf(std::initializer_list<std::string> lines) {
     auto s = std::make_shared<TStringList>();
     for (const auto& l : lines) s->Add(l);
     return s;
@@ -167,7 +167,7 @@ TEST_F(GeometryTest, OnEndIsLookedAtAgainAfterItsRun) {
 TEST_F(GeometryTest, ReplacingOnEndGoesOnOverTheNewLinesFromTheNextPosition) {
     // Line 1 replaces the list with three lines; the run goes on at position 2 of the new list.
     SetMotion(c, {7});
-    c.OnEnd = Script({"Dr 1", "OnEnd \"Dr 4\",\"Dr 5\",\"Pos 6,6\"", "Hide"});
+    c.OnEnd = ScriptOf({"Dr 1", "OnEnd \"Dr 4\",\"Dr 5\",\"Pos 6,6\"", "Hide"});
     c.NextFrame();
     EXPECT_EQ(c.Dr, 1);
     EXPECT_EQ(c.X, 6);
@@ -180,14 +180,14 @@ TEST_F(GeometryTest, ReplacingOnEndGoesOnOverTheNewLinesFromTheNextPosition) {
 TEST_F(GeometryTest, AFailingOnEndLeavesCIncrementedAndPassesTheErrorOn) {
     SetMotion(c, {7, 8, 9});
     c.C = 2;
-    c.OnEnd = Script({"C 0", "Back no-such-file-q.bmp", "C 5"});
+    c.OnEnd = ScriptOf({"C 0", "Back no-such-file-q.bmp", "C 5"});
     EXPECT_THROW(c.NextFrame(), EFOpenError);
     EXPECT_EQ(c.C, 0);  // set by the handler before the failure; not touched afterwards
 
     TChara r(game.F());
     SetMotion(r, {7, 8, 9});
     r.C = 2;
-    r.OnEnd = Script({"Back no-such-file-q.bmp"});
+    r.OnEnd = ScriptOf({"Back no-such-file-q.bmp"});
     EXPECT_THROW(r.NextFrame(), EFOpenError);
     EXPECT_EQ(r.C, 3);
     EXPECT_TRUE(r.OnEnd);
@@ -196,7 +196,7 @@ TEST_F(GeometryTest, AFailingOnEndLeavesCIncrementedAndPassesTheErrorOn) {
 TEST_F(GeometryTest, NextFrameWrapsAtTheLargestStep) {
     SetMotion(c, {7, 8, 9});
     c.C = kMax;
-    c.OnEnd = Script({"Hide"});
+    c.OnEnd = ScriptOf({"Hide"});
     c.Visible = true;
     c.NextFrame();
     EXPECT_EQ(c.C, kMin);   // wrapped, and so before the table: no handler

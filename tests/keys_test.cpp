@@ -16,13 +16,13 @@ using TChara = TfmMain::TChara;
 
 constexpr std::uint16_t kA = 65;
 
-TScript Script(std::initializer_list<std::string> lines) {
+Script ScriptOf(std::initializer_list<std::string> lines) {
     auto s = std::make_shared<TStringList>();
     for (const auto& l : lines) s->Add(l);
     return s;
 }
 
-std::vector<std::string> LinesOf(const TScript& s) {
+std::vector<std::string> LinesOf(const Script& s) {
     std::vector<std::string> out;
     if (s)
         for (int i = 0; i < s->Count(); ++i) out.emplace_back((*s)[i]);
@@ -200,7 +200,7 @@ TEST_F(KeysTest, AFailingShiftHandlerLeavesTheLatchAsItWas) {
         SCOPED_TRACE(k.name);
         game.errors.clear();
         game.F().FShiftOn = k.latchBefore;
-        TScript failing = Script({"Pos 9,0", "Back no-such-file-k.bmp", "Pos 3,0"});
+        Script failing = ScriptOf({"Pos 9,0", "Back no-such-file-k.bmp", "Pos 3,0"});
         (k.down ? P().OnShift : P().OnNoShift) = failing;
         // It runs again at every event that meets its condition, failing each time.
         for (int i = 0; i < 2; ++i) {
@@ -215,8 +215,8 @@ TEST_F(KeysTest, AFailingShiftHandlerLeavesTheLatchAsItWas) {
 TEST_F(KeysTest, OnlyThePlayersShiftHandlersRun) {
     Load("/Player\n/Chr A\nPos 4,4\nOnShift \"Pos 1,0\"\nOnNoShift \"Pos 2,0\"\n");
     TChara& a = game.Chara(2);
-    game.Chara(0).OnShift = Script({"Pos 1,0"});
-    game.Chara(0).OnNoShift = Script({"Pos 2,0"});
+    game.Chara(0).OnShift = ScriptOf({"Pos 1,0"});
+    game.Chara(0).OnNoShift = ScriptOf({"Pos 2,0"});
     ASSERT_TRUE(game.KeyDown(VK_SHIFT, true));
     ASSERT_TRUE(game.KeyUp(VK_SHIFT, false));
     EXPECT_EQ(a.X, 4);
@@ -283,7 +283,7 @@ TEST_F(KeysTest, AnOnNoShiftThatRemovesItselfStillClearsTheLatch) {
     Load(kMarkingPlayer);
     ASSERT_TRUE(game.KeyDown(VK_SHIFT, true));
     ASSERT_EQ(Ran(), 1);
-    P().OnNoShift = Script({"Dr 3", "OnNoShift", "Dr 4"});
+    P().OnNoShift = ScriptOf({"Dr 3", "OnNoShift", "Dr 4"});
     ASSERT_TRUE(game.KeyUp(VK_SHIFT, false));
     EXPECT_EQ(P().Dr, 3);
     EXPECT_FALSE(P().OnNoShift);

@@ -15,7 +15,7 @@ namespace {
 using TChara = TfmMain::TChara;
 using V = std::vector<std::string>;
 
-std::optional<V> LinesOf(const TScript& s) {
+std::optional<V> LinesOf(const Script& s) {
     if (!s) return std::nullopt;
     V out;
     for (int i = 0; i < s->Count(); ++i) out.emplace_back((*s)[i]);

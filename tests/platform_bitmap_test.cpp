@@ -157,7 +157,7 @@ std::string Mutated(std::string bytes, const std::function<void(std::string&)>& 
 struct MalformedCase {
     const char* what;
     std::string bytes;
-    EInvalidGraphic::TFault fault = EInvalidGraphic::TFault::NotABitmap;
+    EInvalidGraphic::Check check = EInvalidGraphic::Check::NotABitmap;
 };
 
 std::vector<MalformedCase> MalformedCases() {
@@ -173,7 +173,7 @@ std::vector<MalformedCase> MalformedCases() {
         return Mutated(base, [=](std::string& b) { PutLe16(b, field, v); });
     };
     auto sized = [&](std::uint32_t w, std::uint32_t h) { return set32(set32(rgb, kWidth, w), kHeight, h); };
-    using F = EInvalidGraphic::TFault;
+    using F = EInvalidGraphic::Check;
     const auto rgb565 = MakeBmp(2, 2, {clRed, clBlue, clYellow, clWhite}, Options(16));
     const auto masks = [&](std::uint32_t r, std::uint32_t g, std::uint32_t b) {
         return Mutated(rgb565, [=](std::string& f) {
@@ -244,7 +244,7 @@ TEST(BitmapLoad, MalformedFilesRaiseTheInvalidBitmapErrorAndKeepThePicture) {
             ADD_FAILURE() << c.what << ": no error";
         } catch (const EInvalidGraphic& e) {
             EXPECT_STREQ(e.what(), kInvalidBitmapText) << c.what;
-            EXPECT_EQ(e.Fault(), c.fault) << c.what << ": " << e.Cause();
+            EXPECT_EQ(e.FailedCheck(), c.check) << c.what << ": " << e.Cause();
             EXPECT_FALSE(e.Cause().empty()) << c.what;
         }
         EXPECT_EQ(bmp.Width(), 1) << c.what;

@@ -123,7 +123,7 @@ TEST(Registry, StoredMinusOneLooksLikeAMissingName) {
 
 TEST(Registry, SheetKeyIsNoBlockForTheInterpreter) {
     TVariable v;
-    v.Put("il:a.bmp,8,8", 0, TVariable::TKind::Sheet);
+    v.Put("il:a.bmp,8,8", 0, TVariable::Kind::Sheet);
     EXPECT_EQ(v.Get("il:a.bmp,8,8"), 0);
     EXPECT_EQ(v.GetBlock("il:a.bmp,8,8"), -1);
     // A block of the same name takes the entry over, and is a block again.

@@ -18,7 +18,7 @@ std::vector<std::string> Tokens(std::string_view line) {
     TokenList list;
     Tokenise(line, list);
     std::vector<std::string> out;
-    for (int i = 0; i < list.Count; ++i) out.emplace_back(list[i]);
+    for (int i = 0; i < list.count; ++i) out.emplace_back(list[i]);
     return out;
 }
 

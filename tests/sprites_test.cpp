@@ -144,7 +144,7 @@ TEST_F(SpritesTest, CutSheetIsRegisteredUnderItsKeys) {
     expected.push_back("il:chr.bmp,32,48,DrCount=2");
     EXPECT_EQ(Entries(), expected);
     ASSERT_EQ(game.F().FImageLists.size(), 1u);
-    EXPECT_EQ(&game.F().FImageLists[0]->List, A().ImageList);
+    EXPECT_EQ(&game.F().FImageLists[0]->list, A().ImageList);
     // 2 columns of 3 cells: the third row is partial and DrCount leaves it out.
     EXPECT_EQ(A().ImageList->Count(), 6);
     EXPECT_EQ(A().DrCount, 2);
@@ -240,7 +240,7 @@ TEST_F(SpritesTest, FailedCutLeavesAnEmptyUnregisteredList) {
         EXPECT_EQ(a.ImageList, old);
         EXPECT_EQ(a.DrCount, 3);
         ASSERT_EQ(g.F().FImageLists.size(), 2u);
-        EXPECT_EQ(g.F().FImageLists[1]->List.Count(), 0);
+        EXPECT_EQ(g.F().FImageLists[1]->list.Count(), 0);
         EXPECT_EQ(g.F().FVariable->Count(), entries);
         EXPECT_EQ(g.Get(std::string("il:") + c.file + ",8,4"), -1);
 
@@ -273,7 +273,7 @@ TEST_F(SpritesTest, ListsOutliveTheCharactersThatUsedThem) {
     dir.WriteStage("/Chr Player\n");
     ASSERT_TRUE(game.Restart());
     ASSERT_EQ(game.F().FImageLists.size(), 1u);
-    EXPECT_EQ(&game.F().FImageLists[0]->List, list);
+    EXPECT_EQ(&game.F().FImageLists[0]->list, list);
     EXPECT_EQ(DrawCell(*list, 0).Pixel(5, 7), Where(5, 7));
 }
 

@@ -22,7 +22,7 @@ constexpr std::int32_t kMin = INT32_MIN;
 constexpr TColor kGreen = 0x00FF00;
 constexpr TColor kMagenta = 0xFF00FF;
 
-TScript Script(std::initializer_list<std::string> lines) {
+Script ScriptOf(std::initializer_list<std::string> lines) {
     auto s = std::make_shared<TStringList>();
     for (const auto& l : lines) s->Add(l);
     return s;
@@ -177,7 +177,7 @@ TEST_F(TickTest, CandidateIsStoredAfterNextFrameSoItOverridesOnEnd) {
     P().X = 2;
     P().Y = 2;
     P().Length = 1;
-    P().OnEnd = Script({"Pos 7,4", "Hide"});
+    P().OnEnd = ScriptOf({"Pos 7,4", "Hide"});
     Keys("R");
     ASSERT_TRUE(game.Tick());
     EXPECT_FALSE(P().Visible);  // the handler ran
@@ -260,7 +260,7 @@ TEST_F(TickTest, StepVisitsVisibleCharactersFromIndexTwoOfAnyKind) {
     start.Type = M::Fall;
     start.Y = 1;
     SetMotion(start, {1, 2, 3});
-    start.OnOut = Script({"Dr 1"});
+    start.OnOut = ScriptOf({"Dr 1"});
     start.InBottom = 0;
     P().Visible = true;
     P().Y = 2;
@@ -278,7 +278,7 @@ TEST_F(TickTest, CharactersAnimateWithNextFrame) {
     A().Visible = true;
     A().Type = M::Stop;
     SetMotion(A(), {4, 5, 6});
-    A().OnEnd = Script({"C 1"});
+    A().OnEnd = ScriptOf({"C 1"});
     std::vector<std::int32_t> cs;
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(game.Tick());
@@ -315,7 +315,7 @@ TEST_F(TickTest, OnOutRunsWhenTheLowerEdgeReachesInBottom) {
         A().InTop = 1000;
         A().InRight = -1000;
         A().InBottom = k.inBottom;
-        A().OnOut = Script({"Dr 1"});
+        A().OnOut = ScriptOf({"Dr 1"});
         A().Dr = 0;
         ASSERT_TRUE(game.Tick());
         EXPECT_EQ(A().Dr == 1, k.runs);
@@ -330,7 +330,7 @@ TEST_F(TickTest, AFallingCharacterRunsOnOutOnEveryTickBeyondTheBottom) {
     A().HotY = 1;
     A().CellHeight = 64;
     A().Y = 464;
-    A().OnOut = Script({"Dr 1"});
+    A().OnOut = ScriptOf({"Dr 1"});
     std::vector<std::int32_t> ys;
     std::vector<bool> ran;
     for (int i = 0; i < 4; ++i) {
@@ -368,7 +368,7 @@ TEST_F(TickTest, OnTouchNeedsBothRadiiAndStrictlyCloserCentres) {
         A().X = 4 + k.dx;
         A().Y = 2 + k.dy;
         A().Radius = k.radius;
-        A().OnTouch = Script({"Dr 1"});
+        A().OnTouch = ScriptOf({"Dr 1"});
         for (int tick = 1; tick <= 2; ++tick) {  // on every tick, remembering nothing
             SCOPED_TRACE("tick " + std::to_string(tick));
             A().Dr = 0;
@@ -393,7 +393,7 @@ TEST_F(TickTest, TouchUsesTheSpriteCentres) {
     A().X = 22;
     A().Y = 22;
     A().Radius = 1;
-    A().OnTouch = Script({"Dr 1"});
+    A().OnTouch = ScriptOf({"Dr 1"});
     ASSERT_TRUE(game.Tick());
     EXPECT_EQ(A().Dr, 1);
 }
@@ -412,9 +412,9 @@ TEST_F(TickTest, AnEarlierHandlerChangesWhatTheLaterTestsSee) {
     A().HotY = 1;
     A().Radius = 5;
     SetMotion(A(), {0});
-    A().OnEnd = Script({"Pos 100,1000", "C 0"});
-    A().OnOut = Script({"Pos 4,34"});  // with HotY 1 its centre is then at (4, 2)
-    A().OnTouch = Script({"Dr 1"});
+    A().OnEnd = ScriptOf({"Pos 100,1000", "C 0"});
+    A().OnOut = ScriptOf({"Pos 4,34"});  // with HotY 1 its centre is then at (4, 2)
+    A().OnTouch = ScriptOf({"Dr 1"});
     ASSERT_TRUE(game.Tick());
     EXPECT_EQ(A().Dr, 1);
 }
@@ -433,8 +433,8 @@ TEST_F(TickTest, VisibleIsReadOnlyAtTheStartOfACharactersStep) {
     A().InBottom = 0;
     A().Radius = 50;
     SetMotion(A(), {0, 0, 0});
-    A().OnOut = Script({"Hide"});
-    A().OnTouch = Script({"Player.Pos 1,1"});
+    A().OnOut = ScriptOf({"Hide"});
+    A().OnTouch = ScriptOf({"Player.Pos 1,1"});
     ASSERT_TRUE(game.Tick());
     EXPECT_FALSE(A().Visible);
     EXPECT_EQ(P().X, 1);  // OnTouch still ran after OnOut hid A
@@ -452,7 +452,7 @@ TEST_F(TickTest, AHandlerHidingALaterCharacterKeepsItOutOfThisTick) {
     A().Type = M::Stop;
     A().HotY = 1;
     A().InBottom = 0;
-    A().OnOut = Script({"B.Hide"});
+    A().OnOut = ScriptOf({"B.Hide"});
     B().Visible = true;
     B().Type = M::Fall;
     B().Length = 5;
@@ -469,7 +469,7 @@ TEST_F(TickTest, AHandlerShowingALaterCharacterStepsItInThisTick) {
     A().Type = M::Stop;
     A().HotY = 1;
     A().InBottom = 0;
-    A().OnOut = Script({"B.Pos 3,0"});
+    A().OnOut = ScriptOf({"B.Pos 3,0"});
     B().Type = M::Fall;
     B().Length = 5;
     ASSERT_TRUE(game.Tick());
@@ -497,7 +497,7 @@ TEST_F(FailingTickTest, AFailingHandlerEndsTheTickWithoutComposing) {
     ASSERT_EQ(Shown(2, 2), kMagenta);
     ASSERT_EQ(B().Y, 5);
 
-    A().OnOut = Script({"Dr 1", "Back no-such-file-t.bmp", "Dr 2"});
+    A().OnOut = ScriptOf({"Dr 1", "Back no-such-file-t.bmp", "Dr 2"});
     A().InBottom = 0;
     Keys("R");
     EXPECT_FALSE(game.Tick());
@@ -527,9 +527,9 @@ TEST_F(FailingTickTest, AFailingOnEndOrOnTouchEndsTheTickToo) {
         void (*arm)(TChara& a);
     };
     const Case cases[] = {
-        {"OnEnd", [](TChara& a) { a.OnEnd = Script({"Back no-such-file-t.bmp"}); a.C = 2; }},
+        {"OnEnd", [](TChara& a) { a.OnEnd = ScriptOf({"Back no-such-file-t.bmp"}); a.C = 2; }},
         {"OnTouch", [](TChara& a) {
-             a.OnTouch = Script({"Back no-such-file-t.bmp"});
+             a.OnTouch = ScriptOf({"Back no-such-file-t.bmp"});
              a.Radius = 100;
              a.Owner.FPlayer->Radius = 100;
          }},

@@ -79,7 +79,7 @@ protected:
         };
         dir.WriteSolidBmp("map.bmp", 160, 100, clRed);
     }
-    std::unique_ptr<GameWindow> Open(const std::string& stage, TWindowOptions options = {}) {
+    std::unique_ptr<GameWindow> Open(const std::string& stage, WindowOptions options = {}) {
         dir.WriteStage(stage);
         auto w = std::make_unique<GameWindow>(app, options);
         w->ShowFirst();
@@ -88,14 +88,14 @@ protected:
         return w;
     }
     std::unique_ptr<GameWindow> OpenWatching(const std::string& stage) {
-        TWindowOptions options;
+        WindowOptions options;
         options.watch = true;
         return Open(stage, options);
     }
 
     TempStageDir dir;
     TApplication app;
-    TRunLog log;
+    RunLog log;
 };
 
 const char* kStage =
@@ -169,7 +169,7 @@ TEST_F(WindowToolsTest, AChangedSpriteSheetIsCutAgainInPlace) {
     auto w = OpenWatching("/Chr Player\nImage,sheet.bmp,8,8\nPos,20,20\n/Start\nData,map.bmp\n");
     TfmMain& f = w->Form();
     ASSERT_EQ(f.FImageLists.size(), 1u);
-    TImageList* list = &f.FImageLists[0]->List;
+    TImageList* list = &f.FImageLists[0]->list;
     ASSERT_EQ(list->Count(), 2);
     EXPECT_EQ(list->OpaquePixels(0), 64);
 
@@ -179,7 +179,7 @@ TEST_F(WindowToolsTest, AChangedSpriteSheetIsCutAgainInPlace) {
     dir.WriteBmp("sheet.bmp", 16, 16, px);
     ASSERT_TRUE(WaitFor([&] { return list->Count() == 4; }));
     EXPECT_EQ(f.FImageLists.size(), 1u);
-    EXPECT_EQ(&f.FImageLists[0]->List, list);
+    EXPECT_EQ(&f.FImageLists[0]->list, list);
     EXPECT_EQ(f.FPlayer->ImageList, list);
     EXPECT_EQ(list->OpaquePixels(0), 1);
     EXPECT_EQ(list->OpaquePixels(1), 0);
@@ -190,7 +190,7 @@ TEST_F(WindowToolsTest, AChangedSpriteSheetIsCutAgainInPlace) {
 
 TEST_F(WindowToolsTest, ARecordedSessionReplaysHeadlessToTheSameState) {
     const fs::path record = dir.Path() / "session.txt";
-    TWindowOptions options;
+    WindowOptions options;
     options.recordFile = record.string();
     auto w = Open(kStage, options);
     GameWindow& g = *w;
@@ -244,7 +244,7 @@ TEST_F(WindowToolsTest, ThePositionProbeReportsMapCoordinatesAtEveryScale) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scale);
-        TWindowOptions options;
+        WindowOptions options;
         options.scale = c.scale;
         auto w = Open(kStage, options);
         EXPECT_EQ(w->size(), QSize(160 * c.scale, 100 * c.scale));
@@ -298,7 +298,7 @@ TEST_F(WindowToolsTest, FullscreenCentresTheLargestScaleThatFitsAndIgnoresClicks
 
 TEST_F(WindowToolsTest, TheWindowsOwnKeysReachTheGameFirstAndThenDoTheirJob) {
     ScratchDir shots;
-    TWindowOptions options;
+    WindowOptions options;
     options.startFolder = shots.Path();
     // With Shift held, any key the game sees runs the player's OnShift handler (Length 12) once
     // the latch is clear; a key up without Shift runs OnNoShift (Length 4) and clears it.
@@ -334,7 +334,7 @@ TEST_F(WindowToolsTest, TheWindowsOwnKeysReachTheGameFirstAndThenDoTheirJob) {
 
 TEST_F(WindowToolsTest, TheDebugViewAndF12NeverTouchTheFrameAndF12SavesItAtMapSize) {
     ScratchDir shots;
-    TWindowOptions options;
+    WindowOptions options;
     options.scale = 2;
     options.startFolder = shots.Path();
     auto w = Open("/Chr Player\nPos,20,20\nRadius,6\n/Start\nData,map.bmp\n", options);

@@ -150,9 +150,9 @@ Checker::Look Checker::Examine(int line, const Dispatch& d, const TokenList& tok
                 CheckBitmap(tokens[1], line);
             break;
         case Dispatch::Kind::Handler: {
-            if (tokens.Count == 1) break;  // removes the handler
+            if (tokens.count == 1) break;  // removes the handler
             HandlerSet set{line, d.target == &FStandIn ? nullptr : d.target, d.handler, {}};
-            for (int k = 1; k < tokens.Count; ++k) set.lines.emplace_back(tokens[k]);
+            for (int k = 1; k < tokens.count; ++k) set.lines.emplace_back(tokens[k]);
             if (later) LookAtHandler(set);
             else FLoadedHandlers.push_back(std::move(set));  // looked at once the load is over
             break;
@@ -163,7 +163,7 @@ Checker::Look Checker::Examine(int line, const Dispatch& d, const TokenList& tok
     look.finding = FSink->size() > before;
     look.keyword = d.command != nullptr || FindCommand(d.word) != nullptr;
     look.tooFew = d.kind == Dispatch::Kind::Nothing && d.reason == Reason::TooFewTokens;
-    look.splitSign = tokens.Count == 1 && (look.tooFew || (d.kind == Dispatch::Kind::Nothing &&
+    look.splitSign = tokens.count == 1 && (look.tooFew || (d.kind == Dispatch::Kind::Nothing &&
                                                            d.reason == Reason::UnknownWord && ParseNumber(d.word)));
     return look;
 }
@@ -213,7 +213,7 @@ void Checker::NothingDone(int line, const Dispatch& d) {
 
 bool Checker::CheckArguments(int line, const CommandDef& command, const TokenList& tokens) {
     bool cellBelowOne = false;
-    for (int k = 1; k < tokens.Count && !command.args.empty(); ++k) {
+    for (int k = 1; k < tokens.count && !command.args.empty(); ++k) {
         const std::size_t a = std::min<std::size_t>(static_cast<std::size_t>(k - 1), command.args.size() - 1);
         const ArgDef& arg = command.args[a];
         if (a + 1 < static_cast<std::size_t>(k) && arg.kind != ArgKind::Frames) break;  // tokens after the last argument
@@ -256,7 +256,7 @@ Checker::Look Checker::LookAtLine(std::string_view text, int line, TChara* targe
     Look look;
     try {
         Tokenise(text, tokens);
-        if (tokens.Count == 0) throw EListError();
+        if (tokens.count == 0) throw EListError();
         look = Examine(line, DispatchLine(FForm, unknown ? &FStandIn : target, tokens), tokens, true);
     } catch (const std::exception& e) {
         Add(line, Kind::ErrorBox, std::string("when this line runs, the game shows the error box \"") + e.what() + ".\"");
@@ -374,7 +374,7 @@ void Checker::LookAtLaterLines() {
 }
 
 void Checker::LookAtLines(const TStringList& lines, TChara* target, bool unknown) {
-    for (int i = 0; i < lines.Count(); ++i) LookAtLine(lines.Item(i).Text, lines.Item(i).Line, target, unknown);
+    for (int i = 0; i < lines.Count(); ++i) LookAtLine(lines.Item(i).text, lines.Item(i).line, target, unknown);
 }
 
 std::vector<Finding> Checker::TakeFindings() {

@@ -23,7 +23,7 @@ const char* TypeWord(TfmMain::TMoveType t) {
 
 std::string Bool(bool b) { return b ? "true" : "false"; }
 
-std::string Lines(const TScript& s) {
+std::string Lines(const Script& s) {
     if (!s) return "null";
     std::string out = "[";
     for (int i = 0; i < s->Count(); ++i) {
@@ -58,7 +58,7 @@ std::string JsonString(std::string_view bytes) {
     return out + "\"";
 }
 
-std::string DumpJson(const TfmMain& f, const TRunLog& log, std::int64_t ticks) {
+std::string DumpJson(const TfmMain& f, const RunLog& log, std::int64_t ticks) {
     std::string o = "{\n";
     o += "  \"ticks\": " + std::to_string(ticks) + ",\n";
     o += "  \"timer\": " + Bool(f.Timer.Enabled()) + ",\n";
@@ -100,7 +100,7 @@ std::string DumpJson(const TfmMain& f, const TRunLog& log, std::int64_t ticks) {
         o += ", \"length\": " + std::to_string(c.Length) + ", \"imageList\": ";
         std::string il = "null";
         for (std::size_t k = 0; k < f.FImageLists.size(); ++k)
-            if (&f.FImageLists[k]->List == c.ImageList) il = std::to_string(k);
+            if (&f.FImageLists[k]->list == c.ImageList) il = std::to_string(k);
         o += il + "}";
     }
     o += f.FCharas.empty() ? "],\n" : "\n  ],\n";

@@ -8,13 +8,13 @@
 
 #include "game/MainForm.h"
 
-struct TRunLog {
+struct RunLog {
     std::vector<std::string> errors;                             // error box texts, "." included
     std::vector<std::pair<std::string, std::string>> messages;  // caption, text
 };
 
 // ticks: the periods that elapsed.
-std::string DumpJson(const TfmMain& form, const TRunLog& log, std::int64_t ticks);
+std::string DumpJson(const TfmMain& form, const RunLog& log, std::int64_t ticks);
 
 // A JSON string literal of bytes from a stage (decoded for display).
 std::string JsonString(std::string_view bytes);

@@ -12,8 +12,8 @@
 
 namespace {
 
-void Deliver(TfmMain& form, TApplication& app, const TInputEvent& ev, bool& shiftDown) {
-    using K = TInputEvent::TKind;
+void Deliver(TfmMain& form, TApplication& app, const InputEvent& ev, bool& shiftDown) {
+    using K = InputEvent::Kind;
     app.Guard(&form.Timer, [&] {
         switch (ev.kind) {
             case K::KeyDown: {
@@ -61,10 +61,10 @@ TBitmap ShownPicture(const TfmMain& form) {
 
 }  // namespace
 
-int RunHeadless(const THeadlessOptions& options) {
+int RunHeadless(const HeadlessOptions& options) {
     TApplication app;
     app.Title = options.title;
-    TRunLog log;
+    RunLog log;
     app.OnErrorBox = [&](const std::string& text, const std::string& caption) {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
         log.errors.push_back(text);

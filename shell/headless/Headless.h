@@ -10,9 +10,9 @@
 #include "shell/headless/Dump.h"
 #include "shell/headless/Input.h"
 
-struct THeadlessOptions {
+struct HeadlessOptions {
     std::int64_t ticks = 0;
-    std::vector<TInputEvent> events;
+    std::vector<InputEvent> events;
     std::optional<std::string> dumpFile;  // "-" is standard output
     std::optional<std::string> shotFile;
     std::string title = "quenwick";
@@ -20,4 +20,4 @@ struct THeadlessOptions {
 
 // Runs the game headless in the current folder. Returns the exit status: 0 without error
 // boxes, 1 with at least one, 2 when the dump or the shot could not be written.
-int RunHeadless(const THeadlessOptions& options);
+int RunHeadless(const HeadlessOptions& options);

@@ -38,9 +38,9 @@ bool ParseKey(std::string_view s, std::uint16_t& key) {
 
 }  // namespace
 
-std::vector<TInputEvent> ParseInputFile(const std::string& content, const std::string& fileName,
+std::vector<InputEvent> ParseInputFile(const std::string& content, const std::string& fileName,
                                         std::int64_t maxTick) {
-    std::vector<TInputEvent> events;
+    std::vector<InputEvent> events;
     std::int64_t lastTick = 0;
     std::size_t lineNo = 0;
     std::size_t pos = 0;
@@ -59,18 +59,18 @@ std::vector<TInputEvent> ParseInputFile(const std::string& content, const std::s
             if (eol == content.size()) break;
             continue;
         }
-        TInputEvent ev;
+        InputEvent ev;
         if (!ParseInt(w[0], ev.tick) || ev.tick < 0) fail("bad tick '" + std::string(w[0]) + "'");
         if (ev.tick < lastTick) fail("tick " + std::to_string(ev.tick) + " is before the previous line's tick " + std::to_string(lastTick));
         if (ev.tick > maxTick) fail("tick " + std::to_string(ev.tick) + " is beyond --ticks " + std::to_string(maxTick));
         if (w.size() < 2) fail("missing event after the tick");
         const std::string_view kind = w[1];
         if (kind == "keydown" || kind == "keyup") {
-            ev.kind = kind == "keydown" ? TInputEvent::TKind::KeyDown : TInputEvent::TKind::KeyUp;
+            ev.kind = kind == "keydown" ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
             if (w.size() != 3) fail(std::string(kind) + " takes one key");
             if (!ParseKey(w[2], ev.key)) fail("unknown key '" + std::string(w[2]) + "'");
         } else if (kind == "click") {
-            ev.kind = TInputEvent::TKind::Click;
+            ev.kind = InputEvent::Kind::Click;
             if (w.size() != 4 && w.size() != 5) fail("click takes X Y [left|right|middle]");
             if (!ParseInt(w[2], ev.x) || !ParseInt(w[3], ev.y)) fail("bad click position");
             if (w.size() == 5) {
@@ -80,7 +80,7 @@ std::vector<TInputEvent> ParseInputFile(const std::string& content, const std::s
                 else fail("unknown button '" + std::string(w[4]) + "'");
             }
         } else if (kind == "menu") {
-            ev.kind = TInputEvent::TKind::Menu;
+            ev.kind = InputEvent::Kind::Menu;
             if (w.size() != 2) fail("menu takes nothing");
         } else {
             fail("unknown event '" + std::string(kind) + "'");

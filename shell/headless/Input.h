@@ -8,10 +8,10 @@
 
 #include "shell/platform/Form.h"
 
-struct TInputEvent {
-    enum class TKind { KeyDown, KeyUp, Click, Menu };
+struct InputEvent {
+    enum class Kind { KeyDown, KeyUp, Click, Menu };
     std::int64_t tick = 0;
-    TKind kind = TKind::Menu;
+    Kind kind = Kind::Menu;
     std::uint16_t key = 0;
     int x = 0;
     int y = 0;
@@ -26,5 +26,5 @@ public:
 
 // Parses the content of an input file named fileName (for messages). Ticks must not decrease
 // and must not exceed maxTick.
-std::vector<TInputEvent> ParseInputFile(const std::string& content, const std::string& fileName,
+std::vector<InputEvent> ParseInputFile(const std::string& content, const std::string& fileName,
                                         std::int64_t maxTick);

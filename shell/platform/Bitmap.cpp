@@ -22,7 +22,7 @@ void TBitmap::SetSize(int w, int h) {
     h = std::max(h, 0);
     if (w > kMaxBitmapSide || h > kMaxBitmapSide ||
         static_cast<std::int64_t>(w) * static_cast<std::int64_t>(h) > kMaxBitmapPixels)
-        throw EInvalidGraphic(EInvalidGraphic::TFault::Size, "a picture of " + std::to_string(w) + " x " +
+        throw EInvalidGraphic(EInvalidGraphic::Check::Size, "a picture of " + std::to_string(w) + " x " +
                                                                  std::to_string(h) + " pixels is beyond the game's limits");
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h),
                                       StoredPixel(clWhite));
@@ -43,7 +43,7 @@ void TBitmap::LoadFromBytes(const std::string& bytes) {
         FWidth = FHeight = 0;
         return;
     }
-    TDecodedBmp decoded = DecodeBmp(bytes);
+    DecodedBmp decoded = DecodeBmp(bytes);
     FPixels.swap(decoded.pixels);
     FWidth = decoded.width;
     FHeight = decoded.height;

@@ -12,7 +12,7 @@
 
 namespace {
 
-using Fault = EInvalidGraphic::TFault;
+using Fault = EInvalidGraphic::Check;
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::uint32_t kCoreHeaderSize = 12;   // OS/2 1.x: 16-bit sides, 3-byte palette entries
@@ -125,7 +125,7 @@ void CheckMasks(const std::uint32_t (&masks)[3], int bits) {
                                  " overlap");
 }
 
-struct THeader {
+struct Header {
     std::int64_t width = 0;
     std::int64_t rows = 0;
     bool topDown = false;
@@ -136,7 +136,7 @@ struct THeader {
     std::size_t pixelStart = 0;
 };
 
-THeader ReadHeaders(const ByteView& data, std::string_view bytes) {
+Header ReadHeaders(const ByteView& data, std::string_view bytes) {
     if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') Refuse(Fault::NotABitmap, NotABitmapCause(bytes));
     data.Need(0, kFileHeaderSize + 4, "its headers");
     const std::uint32_t pixelOffset = data.U32(10);
@@ -149,7 +149,7 @@ THeader ReadHeaders(const ByteView& data, std::string_view bytes) {
 
     const bool core = headerSize == kCoreHeaderSize;
     const std::size_t h = kFileHeaderSize;
-    THeader hd;
+    Header hd;
     hd.width = core ? static_cast<std::int16_t>(data.U16(h + 4)) : static_cast<std::int32_t>(data.U32(h + 4));
     const std::int64_t height = core ? static_cast<std::int16_t>(data.U16(h + 6)) : static_cast<std::int32_t>(data.U32(h + 8));
     const std::uint16_t planes = core ? data.U16(h + 8) : data.U16(h + 12);
@@ -215,18 +215,18 @@ std::uint32_t PaletteColour(const std::vector<std::uint32_t>& palette, unsigned 
     return index < palette.size() ? palette[index] : Opaque(0, 0, 0);
 }
 
-std::uint64_t Stride(const THeader& hd) {
+std::uint64_t Stride(const Header& hd) {
     return ((static_cast<std::uint64_t>(hd.width) * static_cast<unsigned>(hd.bits) + 31) / 32) * 4;
 }
 
-void CheckRowsPresent(const ByteView& data, const THeader& hd) {
+void CheckRowsPresent(const ByteView& data, const Header& hd) {
     const std::uint64_t need = Stride(hd) * static_cast<std::uint64_t>(hd.rows);
     if (!data.Holds(hd.pixelStart, need))
         Refuse(Fault::PixelsCutShort, "its pixels need " + std::to_string(need) + " bytes, and the file holds " +
                                           std::to_string(hd.pixelStart < data.Size() ? data.Size() - hd.pixelStart : 0));
 }
 
-void DecodeRows(const ByteView& data, const THeader& hd, TDecodedBmp& out) {
+void DecodeRows(const ByteView& data, const Header& hd, DecodedBmp& out) {
     const std::uint64_t stride = Stride(hd);
     const int w = static_cast<int>(hd.width);
     const Channel red(hd.masks[0]), green(hd.masks[1]), blue(hd.masks[2]);
@@ -273,7 +273,7 @@ void DecodeRows(const ByteView& data, const THeader& hd, TDecodedBmp& out) {
 // that reach past the end of a row are cut there, and a line end or a jump that leaves the last
 // row ends the picture. The stream must reach its end before the file does. Without out, the
 // stream is only walked: that is done first, so that nothing is allocated for a cut stream.
-void WalkRle(const ByteView& data, const THeader& hd, TDecodedBmp* out) {
+void WalkRle(const ByteView& data, const Header& hd, DecodedBmp* out) {
     const bool rle4 = hd.compression == kCompressionRle4;
     if (out) std::fill(out->pixels.begin(), out->pixels.end(), PaletteColour(hd.palette, 0));
     const std::int64_t w = hd.width;
@@ -325,14 +325,14 @@ void WalkRle(const ByteView& data, const THeader& hd, TDecodedBmp* out) {
 
 }  // namespace
 
-TDecodedBmp DecodeBmp(std::string_view bytes) {
+DecodedBmp DecodeBmp(std::string_view bytes) {
     const ByteView data(bytes);
-    const THeader hd = ReadHeaders(data, bytes);
+    const Header hd = ReadHeaders(data, bytes);
     const bool rle = hd.compression == kCompressionRle8 || hd.compression == kCompressionRle4;
     // The data is known to be there before the picture is allocated.
     if (rle) WalkRle(data, hd, nullptr);
     else CheckRowsPresent(data, hd);
-    TDecodedBmp out;
+    DecodedBmp out;
     out.width = static_cast<int>(hd.width);
     out.height = static_cast<int>(hd.rows);
     out.pixels.resize(static_cast<std::size_t>(hd.width * hd.rows));

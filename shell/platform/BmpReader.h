@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-struct TDecodedBmp {
+struct DecodedBmp {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;  // 0xFFBBGGRR, row by row from the top-left
@@ -16,4 +16,4 @@ struct TDecodedBmp {
 // Decodes a whole BMP file. Every field is checked before it is used and every read is
 // bounds-checked; nothing is allocated for a claimed size beyond the limits of Bitmap.h. A file
 // that is not a valid bitmap raises EInvalidGraphic naming the check that refused it.
-TDecodedBmp DecodeBmp(std::string_view bytes);
+DecodedBmp DecodeBmp(std::string_view bytes);

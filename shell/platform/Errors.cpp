@@ -6,8 +6,8 @@
 EFOpenError::EFOpenError(const std::string& fileName, std::string cause)
     : EGameError("ﾌｧｲﾙ " + DecodeForDisplay(fileName) + " は開けません", std::move(cause)) {}
 
-EInvalidGraphic::EInvalidGraphic(TFault fault, std::string cause)
-    : EGameError("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です", std::move(cause)), FFault(fault) {}
+EInvalidGraphic::EInvalidGraphic(Check check, std::string cause)
+    : EGameError("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です", std::move(cause)), FCheck(check) {}
 
 EListError::EListError() : EGameError("ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています") {}
 

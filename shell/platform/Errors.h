@@ -37,10 +37,10 @@ public:
 };
 
 // A file's content is not a valid Windows bitmap (or claims a size beyond our limits). The
-// fault says which check refused it; the cause says it in words.
+// failed check says which check refused it; the cause says it in words.
 class EInvalidGraphic : public EGameError {
 public:
-    enum class TFault : std::uint8_t {
+    enum class Check : std::uint8_t {
         NotABitmap,      // no "BM" signature (another picture format, or no picture at all)
         Truncated,       // the headers or the palette run past the end of the file
         HeaderSize,      // an info header size the format does not have
@@ -55,11 +55,12 @@ public:
         RleCutShort,     // a compressed stream that ends before its end mark
         CellTooLarge,    // an image list cell larger than the picture added to it
     };
-    explicit EInvalidGraphic(TFault fault, std::string cause);
-    TFault Fault() const { return FFault; }
+    explicit EInvalidGraphic(Check check, std::string cause);
+    // The check of the reader that refused the file.
+    Check FailedCheck() const { return FCheck; }
 
 private:
-    TFault FFault;
+    Check FCheck;
 };
 
 // An index outside a list.

@@ -29,7 +29,7 @@ void TImageList::SetHeight(int h) {
 
 void TImageList::AddMasked(const TBitmap& bmp, TColor mask) {
     if (bmp.Width() < FWidth || bmp.Height() < FHeight)
-        throw EInvalidGraphic(EInvalidGraphic::TFault::CellTooLarge, "the picture is smaller than the image list's cell");
+        throw EInvalidGraphic(EInvalidGraphic::Check::CellTooLarge, "the picture is smaller than the image list's cell");
     AddCellFrom(bmp, 0, 0, mask);
 }
 

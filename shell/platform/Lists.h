@@ -13,15 +13,15 @@
 
 #include "shell/platform/Errors.h"
 
-struct TStringItem {
-    std::string_view Text;
-    int Line = 0;  // the stage file's line number, 1-based; 0 if unknown
+struct StringItem {
+    std::string_view text;
+    int line = 0;  // the stage file's line number, 1-based; 0 if unknown
 };
 
 // Lines that several lists share: the text they point into, and the lines themselves.
-struct TSharedLines {
-    std::string Content;
-    std::vector<TStringItem> Items;
+struct SharedLines {
+    std::string content;
+    std::vector<StringItem> items;
 };
 
 class TStringList {
@@ -35,11 +35,11 @@ public:
 
     // Item i; an index outside 0 .. Count() - 1 raises the list-index error. The text stays
     // valid until the list is changed.
-    const TStringItem& Item(int i) const {
+    const StringItem& Item(int i) const {
         if (i < 0 || i >= Count()) throw EListError();
         return FShared ? FSharedFirst[i] : FItems[static_cast<std::size_t>(i)];
     }
-    std::string_view operator[](int i) const { return Item(i).Text; }
+    std::string_view operator[](int i) const { return Item(i).text; }
 
     // Appends a copy of text.
     void Add(std::string_view text, int line = 0) {
@@ -48,9 +48,9 @@ public:
         FItems.push_back({*FOwned.back(), line});
     }
     // Makes the list the count lines of shared from first on.
-    void Share(std::shared_ptr<const TSharedLines> shared, std::size_t first, int count) {
+    void Share(std::shared_ptr<const SharedLines> shared, std::size_t first, int count) {
         Clear();
-        FSharedFirst = shared->Items.data() + first;
+        FSharedFirst = shared->items.data() + first;
         FSharedCount = count;
         FShared = std::move(shared);
     }
@@ -67,18 +67,18 @@ private:
     // A shared list turns into an owned one before it changes.
     void Own() {
         if (!FShared) return;
-        std::vector<TStringItem> items(FSharedFirst, FSharedFirst + FSharedCount);
-        std::shared_ptr<const TSharedLines> keep = std::move(FShared);
+        std::vector<StringItem> items(FSharedFirst, FSharedFirst + FSharedCount);
+        std::shared_ptr<const SharedLines> keep = std::move(FShared);
         Clear();
-        for (const TStringItem& it : items) {
-            FOwned.push_back(std::make_unique<std::string>(it.Text));
-            FItems.push_back({*FOwned.back(), it.Line});
+        for (const StringItem& it : items) {
+            FOwned.push_back(std::make_unique<std::string>(it.text));
+            FItems.push_back({*FOwned.back(), it.line});
         }
     }
 
-    std::shared_ptr<const TSharedLines> FShared;
-    const TStringItem* FSharedFirst = nullptr;
+    std::shared_ptr<const SharedLines> FShared;
+    const StringItem* FSharedFirst = nullptr;
     int FSharedCount = 0;
-    std::vector<TStringItem> FItems;
+    std::vector<StringItem> FItems;
     std::vector<std::unique_ptr<std::string>> FOwned;
 };

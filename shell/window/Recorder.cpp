@@ -8,7 +8,7 @@
 
 #include "shell/platform/Keys.h"
 
-TInputRecorder::TInputRecorder(const std::string& file) : FOut(std::fopen(file.c_str(), "w")) {
+InputRecorder::InputRecorder(const std::string& file) : FOut(std::fopen(file.c_str(), "w")) {
     if (FOut == nullptr) {
         FError = std::strerror(errno);
         return;
@@ -17,22 +17,22 @@ TInputRecorder::TInputRecorder(const std::string& file) : FOut(std::fopen(file.c
     std::fflush(FOut);
 }
 
-TInputRecorder::~TInputRecorder() {
+InputRecorder::~InputRecorder() {
     if (FOut != nullptr) std::fclose(FOut);
 }
 
-void TInputRecorder::Line(std::int64_t tick, const std::string& event) {
+void InputRecorder::Line(std::int64_t tick, const std::string& event) {
     if (FOut == nullptr) return;
     std::fprintf(FOut, "%lld %s\n", static_cast<long long>(tick), event.c_str());
     std::fflush(FOut);
 }
 
-void TInputRecorder::KeyLine(std::int64_t tick, bool down, std::uint16_t key) {
+void InputRecorder::KeyLine(std::int64_t tick, bool down, std::uint16_t key) {
     Line(tick, std::string(down ? "keydown " : "keyup ") + KeyNameOf(key));
     if (key == VK_SHIFT) FReplayShift = down;
 }
 
-void TInputRecorder::Key(const TfmMain& form, bool down, std::uint16_t key, bool shift) {
+void InputRecorder::Key(const TfmMain& form, bool down, std::uint16_t key, bool shift) {
     const std::int64_t tick = form.TickCount;
     // The replay derives the Shift member from Shift's own events, the window from the keyboard
     // (Shift may go down or up while another window has the focus). Where the two differ and
@@ -55,19 +55,19 @@ void TInputRecorder::Key(const TfmMain& form, bool down, std::uint16_t key, bool
     }
 }
 
-void TInputRecorder::SilentKeyUp(const TfmMain& form, std::uint16_t key) {
+void InputRecorder::SilentKeyUp(const TfmMain& form, std::uint16_t key) {
     const bool wouldRun = form.ShiftHandlerWouldRun(false) && !FReplayShift;
     Key(form, false, key, wouldRun ? true : FReplayShift);
 }
 
-void TInputRecorder::Click(const TfmMain& form, int x, int y, TMouseButton button) {
+void InputRecorder::Click(const TfmMain& form, int x, int y, TMouseButton button) {
     const char* name = button == TMouseButton::mbLeft ? "left" : button == TMouseButton::mbRight ? "right" : "middle";
     Line(form.TickCount, "click " + std::to_string(x) + " " + std::to_string(y) + " " + name);
 }
 
-void TInputRecorder::Menu(const TfmMain& form) { Line(form.TickCount, "menu"); }
+void InputRecorder::Menu(const TfmMain& form) { Line(form.TickCount, "menu"); }
 
-void TInputRecorder::Finish(const TfmMain& form) {
+void InputRecorder::Finish(const TfmMain& form) {
     if (FOut == nullptr) return;
     std::fprintf(FOut, "# ticks %lld\n", static_cast<long long>(form.TickCount));
     std::fclose(FOut);

@@ -9,13 +9,13 @@
 
 // Writes each event as it happens, at the tick count it happened after, and flushes it, so a
 // session that ends abruptly still leaves a usable file.
-class TInputRecorder {
+class InputRecorder {
 public:
     // Opens file for writing; Ok() tells whether that worked, Error() why not.
-    explicit TInputRecorder(const std::string& file);
-    ~TInputRecorder();
-    TInputRecorder(const TInputRecorder&) = delete;
-    TInputRecorder& operator=(const TInputRecorder&) = delete;
+    explicit InputRecorder(const std::string& file);
+    ~InputRecorder();
+    InputRecorder(const InputRecorder&) = delete;
+    InputRecorder& operator=(const InputRecorder&) = delete;
 
     bool Ok() const { return FOut != nullptr; }
     const std::string& Error() const { return FError; }

@@ -31,7 +31,7 @@ StageWatcher::StageWatcher(QObject* parent) : QObject(parent) {
     connect(&FWatcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString&) { FQuiet.start(); });
 }
 
-StageWatcher::TStamp StageWatcher::StampOf(const fs::path& file) {
+StageWatcher::Stamp StageWatcher::StampOf(const fs::path& file) {
     std::error_code ec;
     const auto time = fs::last_write_time(file, ec);
     if (ec) return std::nullopt;
@@ -57,7 +57,7 @@ void StageWatcher::Settle() {
     std::set<fs::path> changed;
     const QStringList watched = FWatcher.files();
     for (auto& [file, stamp] : FFiles) {
-        TStamp now = StampOf(file);
+        Stamp now = StampOf(file);
         if (now != stamp || FSignalled.count(file) != 0) changed.insert(file);
         stamp = now;
         // A replaced file is a new file: the watch on the old one ended with it.
@@ -79,8 +79,8 @@ public:
 
 }  // namespace
 
-TTrialLoad TryLoadStage(const std::string& title) {
-    TTrialLoad result;
+TrialLoad TryLoadStage(const std::string& title) {
+    TrialLoad result;
     TApplication app;
     app.Title = title;
     std::optional<std::string> error;

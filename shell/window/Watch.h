@@ -32,19 +32,19 @@ public:
     static constexpr int kQuietMs = 200;
 
 private:
-    using TStamp = std::optional<std::pair<std::filesystem::file_time_type, std::uintmax_t>>;
-    static TStamp StampOf(const std::filesystem::path& file);
+    using Stamp = std::optional<std::pair<std::filesystem::file_time_type, std::uintmax_t>>;
+    static Stamp StampOf(const std::filesystem::path& file);
     void Settle();
 
     QFileSystemWatcher FWatcher;
     QTimer FQuiet;
-    std::map<std::filesystem::path, TStamp> FFiles;
+    std::map<std::filesystem::path, Stamp> FFiles;
     std::set<std::filesystem::path> FSignalled;
 };
 
 // A load of the stage in the current folder on a form of its own, with boxes that record.
-struct TTrialLoad {
+struct TrialLoad {
     std::optional<std::string> error;  // "Stage4.dat:LINE: message." (no LINE outside the script)
     std::set<std::filesystem::path> files;  // the bitmap files it loaded
 };
-TTrialLoad TryLoadStage(const std::string& title);
+TrialLoad TryLoadStage(const std::string& title);

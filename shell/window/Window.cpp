@@ -38,7 +38,7 @@ constexpr int kNoticeMs = 2000;
 
 }  // namespace
 
-GameWindow::GameWindow(TApplication& app, const TWindowOptions& options, QWidget* parent)
+GameWindow::GameWindow(TApplication& app, const WindowOptions& options, QWidget* parent)
     : QWidget(parent), FApp(app), FForm(std::make_unique<TfmMain>(app)), FOptions(options),
       FScale(std::clamp(options.scale, kScaleMin, kScaleMax)) {
     setWindowTitle(QString::fromStdString(FForm->Caption));
@@ -59,7 +59,7 @@ GameWindow::GameWindow(TApplication& app, const TWindowOptions& options, QWidget
         FNotice.clear();
         update();
     });
-    if (FOptions.recordFile) FRecorder = std::make_unique<TInputRecorder>(*FOptions.recordFile);
+    if (FOptions.recordFile) FRecorder = std::make_unique<InputRecorder>(*FOptions.recordFile);
     if (FOptions.watch) {
         FWatcher = std::make_unique<StageWatcher>();
         FWatcher->OnChanged = [this](const std::set<fs::path>& changed) { WatchedFilesChanged(changed); };
@@ -131,7 +131,7 @@ void GameWindow::SetScale(int scale) {
     Sync();
 }
 
-GameWindow::TPlacement GameWindow::Placement() const {
+GameWindow::Place GameWindow::Placement() const {
     if (!FFullScreen) return {QPoint(0, 0), FScale};
     // Fullscreen: the largest whole scale that fits, centred.
     const int w = std::max(FForm->ClientWidth(), 1);
@@ -141,7 +141,7 @@ GameWindow::TPlacement GameWindow::Placement() const {
 }
 
 std::optional<QPoint> GameWindow::MapPoint(QPointF windowPos) const {
-    const TPlacement p = Placement();
+    const Place p = Placement();
     const QPoint at = windowPos.toPoint() - p.offset;
     // Floor division: a point left of or above the picture must not land on its first pixel.
     const auto down = [&](int v) { return v >= 0 ? v / p.scale : -((-v + p.scale - 1) / p.scale); };
@@ -155,7 +155,7 @@ std::optional<QPoint> GameWindow::MapPoint(QPointF windowPos) const {
 
 void GameWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const TPlacement place = Placement();
+    const Place place = Placement();
     painter.fillRect(rect(), FFullScreen ? Qt::black : Qt::white);
     const TImage& img = FForm->imgMain;
     if (img.HasPicture && !img.Picture.IsEmpty()) {
@@ -394,7 +394,7 @@ void GameWindow::WatchedFilesChanged(const std::set<fs::path>& changed) {
         return;
     }
     // First on a form of its own: a save that does not load leaves the running stage alone.
-    const TTrialLoad trial = TryLoadStage(FApp.Title);
+    const TrialLoad trial = TryLoadStage(FApp.Title);
     for (const fs::path& f : trial.files) FWatcher->Add(f);
     if (trial.error) {
         FWatchError = QString::fromStdString(*trial.error);
@@ -441,7 +441,7 @@ void InstallQtBoxes(TApplication& app) {
     };
 }
 
-int RunWindow(int argc, char** argv, const std::string& title, const TWindowOptions& options) {
+int RunWindow(int argc, char** argv, const std::string& title, const WindowOptions& options) {
     QApplication qapp(argc, argv);
     TApplication app;
     app.Title = title;

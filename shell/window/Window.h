@@ -14,9 +14,9 @@
 #include "game/MainForm.h"
 
 class StageWatcher;
-class TInputRecorder;
+class InputRecorder;
 
-struct TWindowOptions {
+struct WindowOptions {
     int scale = 1;                          // kScaleMin .. kScaleMax
     bool watch = false;                     // reload when the stage's files change
     std::optional<std::string> recordFile;  // write the session's events here
@@ -33,7 +33,7 @@ public:
     static constexpr int kScaleMin = 1;
     static constexpr int kScaleMax = 8;
 
-    explicit GameWindow(TApplication& app, const TWindowOptions& options = {}, QWidget* parent = nullptr);
+    explicit GameWindow(TApplication& app, const WindowOptions& options = {}, QWidget* parent = nullptr);
     ~GameWindow() override;
 
     TfmMain& Form() { return *FForm; }
@@ -77,7 +77,7 @@ protected:
 
 private:
     // Where the picture goes: its top-left corner and its pixel size in the window.
-    struct TPlacement {
+    struct Place {
         QPoint offset;
         int scale = 1;
     };
@@ -87,7 +87,7 @@ private:
     void Sync();
     void SyncClock();
     void OpenMenu(const QPoint& globalPos);
-    TPlacement Placement() const;
+    Place Placement() const;
     // The window's own job for a key, after the game has seen it.
     void ToolKey(const QKeyEvent& event);
     void ToggleFullScreen();
@@ -101,7 +101,7 @@ private:
     bool FDestroyed = false;
     int FCalls = 0;  // calls into the game under way (a modal box may be open in one)
 
-    TWindowOptions FOptions;
+    WindowOptions FOptions;
     int FScale = 1;
     bool FDebug = false;
     bool FFullScreen = false;
@@ -110,12 +110,12 @@ private:
     QString FNotice;
     QTimer FNoticeTimer;
     QString FWatchError;
-    std::unique_ptr<TInputRecorder> FRecorder;
+    std::unique_ptr<InputRecorder> FRecorder;
     std::unique_ptr<StageWatcher> FWatcher;
 };
 
 // Runs the window until it is closed; returns the program's exit status.
-int RunWindow(int argc, char** argv, const std::string& title, const TWindowOptions& options = {});
+int RunWindow(int argc, char** argv, const std::string& title, const WindowOptions& options = {});
 
 // Sets up a TApplication's boxes as Qt message boxes.
 void InstallQtBoxes(TApplication& app);
