@@ -187,6 +187,7 @@ std::vector<MalformedCase> MalformedCases() {
         {"signature BA", Mutated(rgb, [](std::string& b) { b[1] = 'A'; }), F::NotABitmap},
         {"signature in lower case", Mutated(rgb, [](std::string& b) { b[0] = 'b'; b[1] = 'm'; }), F::NotABitmap},
         {"a PNG file", std::string("\x89PNG\r\n\x1A\n", 8) + std::string(40, '\0'), F::NotABitmap},
+        {"the start of a RIFF file, cut short", "RIFFzBF", F::NotABitmap},
         {"header size 0", set32(rgb, kHeaderSize, 0), F::HeaderSize},
         {"header size 52, which the reader does not take", set32(rgb, kHeaderSize, 52), F::HeaderSize},
         {"header size 0xFFFFFFFF", set32(rgb, kHeaderSize, 0xFFFFFFFF), F::HeaderSize},

@@ -72,7 +72,7 @@ std::string NotABitmapCause(std::string_view bytes) {
     else if (starts("\xFF\xD8\xFF")) format = "JPEG";
     else if (starts("GIF8")) format = "GIF";
     else if (starts("II*") || starts("MM\0*")) format = "TIFF";
-    else if (starts("RIFF") && bytes.substr(8, 4) == "WEBP") format = "WebP";
+    else if (starts("RIFF") && bytes.size() >= 12 && bytes.substr(8, 4) == "WEBP") format = "WebP";
     if (format != nullptr) return std::string("this file is a ") + format + " picture: save it as BMP";
     return "this file is not a BMP picture (a BMP file begins with the letters BM)";
 }
