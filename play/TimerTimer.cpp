@@ -10,7 +10,9 @@ using namespace arith;
 void TfmMain::TimerTimer() {
     ++TickCount;
     if (FPlayer == nullptr) return;  // the clock never runs before a load has begun
-    // Step 1: the player.
+    // The player: a key-driven player moves by the arrow keys to a red or blue point of the
+    // attribute map and animates while it moves or until it rests on frame 0; any other type
+    // only animates.
     TChara* p = FPlayer;
     if (p->Type != TMoveType::Key) {
         p->NextFrame();
@@ -37,7 +39,9 @@ void TfmMain::TimerTimer() {
         }
     }
 
-    // Step 2: the other characters; the count is read again before every pass.
+    // The visible characters after the player, in list order (the count is read again before
+    // every pass, and Visible once): each animates, falls if its type says so, and runs its OnOut
+    // and OnTouch handlers when their conditions hold. They are collected for the frame.
     std::vector<TChara*> drawList;
     for (std::size_t i = 2; i < FCharas.size(); ++i) {
         TChara* c = FCharas[i].get();
@@ -52,6 +56,6 @@ void TfmMain::TimerTimer() {
         }
     }
 
-    // Step 3: the frame.
+    // The frame, composed from what this tick collected.
     ComposeFrame(drawList);
 }

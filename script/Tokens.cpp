@@ -42,6 +42,42 @@ constexpr auto kClass = [] {
 
 unsigned char ClassOf(char ch) { return kClass[static_cast<unsigned char>(ch)]; }
 
+// Reads the quoted token whose opening quote is at p - 1: up to the next quote that is not
+// doubled, each doubled quote standing for one; unterminated, it runs to the end of the line.
+// Moves p past the closing quote.
+std::string_view ReadQuoted(std::string_view line, std::size_t& p, std::string& unquoted) {
+    const std::size_t q = line.find('"', p);
+    if (q == std::string_view::npos) {  // unterminated: to the end of the line
+        const std::string_view token = line.substr(p);
+        p = line.size();
+        return token;
+    }
+    if (q + 1 >= line.size() || line[q + 1] != '"') {  // no doubled quote: a view will do
+        const std::string_view token = line.substr(p, q - p);
+        p = q + 1;
+        return token;
+    }
+    // Unescaped text never outgrows the line, so unquoted never reallocates here.
+    const std::size_t start = unquoted.size();
+    for (;;) {
+        const std::size_t r = line.find('"', p);
+        if (r == std::string_view::npos) {
+            unquoted.append(line.substr(p));
+            p = line.size();
+            break;
+        }
+        unquoted.append(line.substr(p, r - p));
+        if (r + 1 < line.size() && line[r + 1] == '"') {  // a doubled quote stands for one
+            unquoted.push_back('"');
+            p = r + 2;
+        } else {
+            p = r + 1;
+            break;
+        }
+    }
+    return std::string_view(unquoted).substr(start);
+}
+
 }  // namespace
 
 void Tokenise(std::string_view source, TokenList& tokens) {
@@ -49,61 +85,29 @@ void Tokenise(std::string_view source, TokenList& tokens) {
     tokens.line.assign(source.data(), std::min(source.size(), kMaxTokenisedBytes));
     tokens.unquoted.clear();
     if (tokens.unquoted.capacity() < tokens.line.size()) tokens.unquoted.reserve(tokens.line.size());
-    const char* const base = tokens.line.data();
-    const std::size_t end = tokens.line.size();
-    const std::string_view line(base, end);
+    const std::string_view line(tokens.line);
+    const std::size_t end = line.size();
     std::size_t p = 0;
-    while (p < end && ClassOf(base[p]) == kBlank) ++p;
+    while (p < end && ClassOf(line[p]) == kBlank) ++p;
     if (p == end) return;
     for (;;) {
         std::string_view token;
-        if (base[p] == '"') {
+        if (line[p] == '"') {
             ++p;
-            const std::size_t q = line.find('"', p);
-            if (q == std::string_view::npos) {  // unterminated: to the end of the line
-                token = line.substr(p);
-                p = end;
-            } else if (q + 1 >= end || base[q + 1] != '"') {  // no doubled quote: a view will do
-                token = line.substr(p, q - p);
-                p = q + 1;
-            } else {
-                // Unescaped text never outgrows the line, so Unquoted never reallocates here.
-                const std::size_t start = tokens.unquoted.size();
-                for (;;) {
-                    const std::size_t r = line.find('"', p);
-                    if (r == std::string_view::npos) {
-                        tokens.unquoted.append(line.substr(p));
-                        p = end;
-                        break;
-                    }
-                    tokens.unquoted.append(line.substr(p, r - p));
-                    if (r + 1 < end && base[r + 1] == '"') {  // a doubled quote stands for one
-                        tokens.unquoted.push_back('"');
-                        p = r + 2;
-                    } else {
-                        p = r + 1;
-                        break;
-                    }
-                }
-                token = std::string_view(tokens.unquoted).substr(start);
-            }
+            token = ReadQuoted(line, p, tokens.unquoted);
         } else {
-            const std::size_t start = p;
             // Up to the next blank or comma; a double quote here is an ordinary byte.
-            while (p < end) {
-                const unsigned char c = ClassOf(base[p]);
-                if (c == kBlank || c == kComma) break;
-                ++p;
-            }
+            const std::size_t start = p;
+            while (p < end && ClassOf(line[p]) != kBlank && ClassOf(line[p]) != kComma) ++p;
             token = line.substr(start, p - start);
         }
         if (static_cast<std::size_t>(tokens.count) == tokens.items.size()) tokens.items.emplace_back();
         tokens.items[static_cast<std::size_t>(tokens.count++)] = token;
-        while (p < end && ClassOf(base[p]) == kBlank) ++p;
+        while (p < end && ClassOf(line[p]) == kBlank) ++p;
         if (p == end) return;
-        if (base[p] == ',') {
+        if (line[p] == ',') {
             ++p;
-            while (p < end && ClassOf(base[p]) == kBlank) ++p;
+            while (p < end && ClassOf(line[p]) == kBlank) ++p;
         }
     }
 }

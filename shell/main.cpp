@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -15,9 +16,7 @@
 #include "shell/headless/Check.h"
 #include "shell/headless/Headless.h"
 #include "shell/headless/Input.h"
-#ifdef QUENWICK_HAS_WINDOW
 #include "shell/window/Window.h"
-#endif
 
 namespace {
 
@@ -34,7 +33,7 @@ const char* kUsage =
     "  --watch         window: reload when the stage file or a bitmap it loaded changes\n"
     "  --scale N       window: show the picture N (1..8) times larger, pixels sharp\n"
     "  --record FILE   window: write the session's events as an input file for --input\n"
-    "  --help          show this help and exit\n"
+    "  -h, --help      show this help and exit\n"
     "  --version       show the version and exit\n"
     "\n"
     "In the window: F3 debug view, F11 fullscreen, F12 save the frame as a PNG in the\n"
@@ -59,6 +58,55 @@ bool ParseCount(const std::string& s, std::int64_t& out) {
     return true;
 }
 
+// What the command line asks for, as given.
+struct Request {
+    bool help = false;
+    bool version = false;
+    bool headless = false;
+    bool check = false;
+    bool watch = false;
+    std::optional<std::string> ticks, input, dump, shot, scale, record, stageDir;
+};
+
+// Reads the arguments into r; a usage error comes back as its message.
+std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args, Request& r) {
+    const std::pair<const char*, bool Request::*> flags[] = {
+        {"--help", &Request::help},         {"-h", &Request::help},         {"--version", &Request::version},
+        {"--headless", &Request::headless}, {"--check", &Request::check},   {"--watch", &Request::watch},
+    };
+    const std::pair<const char*, std::optional<std::string> Request::*> valued[] = {
+        {"--ticks", &Request::ticks}, {"--input", &Request::input},   {"--dump", &Request::dump},
+        {"--shot", &Request::shot},   {"--scale", &Request::scale},   {"--record", &Request::record},
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        bool known = false;
+        for (const auto& [name, flag] : flags)
+            if (a == name) r.*flag = known = true;
+        for (const auto& [name, slot] : valued) {
+            if (a != name) continue;
+            if (i + 1 >= args.size()) return a + " needs a value";
+            r.*slot = args[++i];
+            known = true;
+        }
+        if (known) continue;
+        if (a.size() > 1 && a[0] == '-') return "unknown option " + a + " (see --help)";
+        if (r.stageDir) return "more than one STAGE_DIR: " + *r.stageDir + ", " + a;
+        r.stageDir = a;
+    }
+    if (r.help || r.version) return std::nullopt;
+    if (!r.headless && (r.ticks || r.input || r.dump || r.shot)) return "--ticks, --input, --dump and --shot need --headless";
+    if ((r.headless || r.check) && (r.watch || r.scale || r.record))
+        return "--watch, --scale and --record need the window, not --headless or --check";
+    return std::nullopt;
+}
+
+// A file name given to an option, taken relative to the folder where the program started.
+std::optional<std::string> FromStartFolder(const std::optional<std::string>& f) {
+    if (!f || *f == "-") return f;
+    return std::filesystem::absolute(*f).string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,99 +118,52 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
 #endif
-    bool headless = false;
-    bool check = false;
-    std::optional<std::string> ticksText, inputFile, dumpFile, shotFile, stageDir;
-    bool watch = false;
-    std::optional<std::string> scaleText, recordFile;
-    std::vector<std::string> windowOnly;
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const auto value = [&](std::optional<std::string>& slot) -> bool {
-            if (i + 1 >= args.size()) return false;
-            slot = args[++i];
-            return true;
-        };
-        if (a == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (a == "--version") {
-            std::printf("quenwick %s\n", QUENWICK_VERSION);
-            return 0;
-        } else if (a == "--headless") {
-            headless = true;
-        } else if (a == "--check") {
-            check = true;
-        } else if (a == "--ticks" || a == "--input" || a == "--dump" || a == "--shot") {
-            auto& slot = a == "--ticks" ? ticksText : a == "--input" ? inputFile : a == "--dump" ? dumpFile : shotFile;
-            if (!value(slot)) return UsageError(a + " needs a value");
-        } else if (a == "--watch") {
-            watch = true;
-        } else if (a == "--scale" || a == "--record") {
-            if (!value(a == "--scale" ? scaleText : recordFile)) return UsageError(a + " needs a value");
-        } else if (a.size() > 1 && a[0] == '-') {
-            return UsageError("unknown option " + a + " (see --help)");
-        } else {
-            if (stageDir) return UsageError("more than one STAGE_DIR: " + *stageDir + ", " + a);
-            stageDir = a;
-        }
+    Request r;
+    if (const auto error = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), r)) return UsageError(*error);
+    if (r.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
-    if (!headless) {
-        for (const auto* opt : {&ticksText, &inputFile, &dumpFile, &shotFile}) {
-            if (opt->has_value()) return UsageError("--ticks, --input, --dump and --shot need --headless");
-        }
+    if (r.version) {
+        std::printf("quenwick %s\n", QUENWICK_VERSION);
+        return 0;
     }
-
-    if ((headless || check) && (watch || scaleText || recordFile))
-        return UsageError("--watch, --scale and --record need the window, not --headless or --check");
 
     HeadlessOptions options;
     options.title = TitleOf(argc > 0 ? argv[0] : nullptr);
-    if (ticksText && !ParseCount(*ticksText, options.ticks))
-        return UsageError("--ticks needs a whole number, not '" + *ticksText + "'");
-    // File names given to options are taken relative to the folder where the program started.
-    const auto absolute = [](const std::optional<std::string>& f) -> std::optional<std::string> {
-        if (!f || *f == "-") return f;
-        return std::filesystem::absolute(*f).string();
-    };
-    options.dumpFile = absolute(dumpFile);
-    options.shotFile = absolute(shotFile);
-#ifdef QUENWICK_HAS_WINDOW
+    if (r.ticks && !ParseCount(*r.ticks, options.ticks))
+        return UsageError("--ticks needs a whole number, not '" + *r.ticks + "'");
+    options.dumpFile = FromStartFolder(r.dump);
+    options.shotFile = FromStartFolder(r.shot);
     WindowOptions windowOptions;
-    windowOptions.watch = watch;
-    windowOptions.recordFile = absolute(recordFile);
+    windowOptions.watch = r.watch;
+    windowOptions.recordFile = FromStartFolder(r.record);
     windowOptions.startFolder = std::filesystem::current_path();
-    if (scaleText) {
+    if (r.scale) {
         std::int64_t scale = 0;
-        if (!ParseCount(*scaleText, scale) || scale < GameWindow::kScaleMin || scale > GameWindow::kScaleMax)
-            return UsageError("--scale needs a whole number from 1 to 8, not '" + *scaleText + "'");
+        if (!ParseCount(*r.scale, scale) || scale < GameWindow::kScaleMin || scale > GameWindow::kScaleMax)
+            return UsageError("--scale needs a whole number from 1 to 8, not '" + *r.scale + "'");
         windowOptions.scale = static_cast<int>(scale);
     }
-#endif
-    if (inputFile) {
-        std::ifstream in(*inputFile, std::ios::binary);
-        if (!in || std::filesystem::is_directory(*inputFile))
-            return UsageError("cannot read " + *inputFile + ": " + std::strerror(errno ? errno : ENOENT));
+    if (r.input) {
+        std::ifstream in(*r.input, std::ios::binary);
+        if (!in || std::filesystem::is_directory(*r.input))
+            return UsageError("cannot read " + *r.input + ": " + std::strerror(errno ? errno : ENOENT));
         std::ostringstream content;
         content << in.rdbuf();
         try {
-            options.events = ParseInputFile(content.str(), *inputFile, options.ticks);
+            options.events = ParseInputFile(content.str(), *r.input, options.ticks);
         } catch (const InputFileError& e) {
             return UsageError(e.what());
         }
     }
-    if (stageDir) {
+    if (r.stageDir) {
         std::error_code ec;
-        std::filesystem::current_path(*stageDir, ec);
-        if (ec) return UsageError("cannot enter " + *stageDir + ": " + ec.message());
+        std::filesystem::current_path(*r.stageDir, ec);
+        if (ec) return UsageError("cannot enter " + *r.stageDir + ": " + ec.message());
     }
 
-    if (check) return RunCheck(stdout);
-    if (headless) return RunHeadless(options);
-#ifdef QUENWICK_HAS_WINDOW
+    if (r.check) return RunCheck(stdout);
+    if (r.headless) return RunHeadless(options);
     return RunWindow(argc, argv, options.title, windowOptions);
-#else
-    return UsageError("this build has no window; use --headless");
-#endif
 }
