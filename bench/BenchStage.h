@@ -1,17 +1,12 @@
-// Shared by the benchmarks: a temporary stage folder and a form with silent boxes.
+// Shared by the benchmarks: their main, which keeps freed memory so that every run pays the same.
+// Stage folders and games are the tests' (tests/TempDir.h) and the headless host's (GameSession).
 #pragma once
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <stdexcept>
-#include <string>
-
-#include "game/MainForm.h"
+#include "shell/headless/Session.h"
+#include "tests/TempDir.h"
 
 // Page faults are very costly on virtual machines like ours, and glibc hands large freed blocks
 // back to the system, so one run of a loop may pay for faults that the next does not: the
@@ -30,37 +25,3 @@ inline int RunBenchmarks(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
-
-class BenchStageDir {
-public:
-    BenchStageDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "quenwick-bench-XXXXXX").string();
-        if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        FPath = tmpl;
-        FOld = std::filesystem::current_path();
-        std::filesystem::current_path(FPath);
-    }
-    ~BenchStageDir() {
-        std::error_code ec;
-        std::filesystem::current_path(FOld, ec);
-        std::filesystem::remove_all(FPath, ec);
-    }
-    void Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(FPath / name, std::ios::binary) << bytes;
-    }
-
-private:
-    std::filesystem::path FPath;
-    std::filesystem::path FOld;
-};
-
-struct BenchGame {
-    TApplication app;
-    int errors = 0;
-    std::unique_ptr<TfmMain> form;
-    BenchGame() {
-        app.OnErrorBox = [this](const std::string&, const std::string&) { ++errors; };
-        app.OnMessageBox = [](const std::string&, const std::string&, int) { return 1; };
-        form = std::make_unique<TfmMain>(app);
-    }
-};

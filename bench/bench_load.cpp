@@ -55,16 +55,16 @@ double SecondsToReadAndSplit() {
 }
 
 void RunLoad(benchmark::State& state, const std::string& stage) {
-    BenchStageDir dir;
+    TempDir dir;
     dir.Write("Stage4.dat", stage);
-    BenchGame game;
+    GameSession game;
     std::vector<double> loads;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         game.form->LoadStage("Stage4");
         loads.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
-    if (game.errors != 0) state.SkipWithError("the stage raised an error");
+    if (!game.log.errors.empty()) state.SkipWithError("the stage raised an error");
     const double load = Median(loads);
     const double split = SecondsToReadAndSplit();
     state.counters["split_ms"] = split * 1e3;
@@ -91,7 +91,7 @@ double ThreadSeconds() {
 // The stage checker against the plain load that the window's show does (a new form, shown):
 // the checker loads the same way, then looks once at every line that runs later.
 void BM_CheckBlocks(benchmark::State& state) {
-    BenchStageDir dir;
+    TempDir dir;
     dir.Write("Stage4.dat", ManyBlocks(static_cast<int>(state.range(0))));
     std::vector<double> checks;
     for (auto _ : state) {
@@ -104,7 +104,7 @@ void BM_CheckBlocks(benchmark::State& state) {
     for (int r = 0; r < 31; ++r) {
         const double t0 = ThreadSeconds();
         {
-            BenchGame game;
+            GameSession game;
             game.form->FormShow();
         }
         loads.push_back(ThreadSeconds() - t0);
@@ -124,12 +124,12 @@ void BM_LongestLegitimateRun(benchmark::State& state) {
     for (int i = 0; i < 2000; ++i) s += "Radius," + std::to_string(i % 7) + "\n";
     s += "/Start\n";
     for (int i = 0; i < 25000; ++i) s += "Player.Big\n";
-    BenchStageDir dir;
+    TempDir dir;
     dir.Write("Stage4.dat", s);
     for (auto _ : state) {
-        BenchGame game;
-        game.form->FormShow();
-        if (game.errors != 0) state.SkipWithError("the run ended with an error box");
+        GameSession game;
+        game.Show();
+        if (!game.log.errors.empty()) state.SkipWithError("the run ended with an error box");
     }
     state.counters["lines"] = 50e6;
 }
@@ -141,12 +141,12 @@ void BM_RunawayRunUntilTheBound(benchmark::State& state) {
         s += "/Evt B" + std::to_string(i) + "\n" + next + "\n" + next + "\n" + next + "\n" + next + "\n";
     }
     s += "/Evt B20\nRadius,1\n/Start\nPlayer.B0\n";
-    BenchStageDir dir;
+    TempDir dir;
     dir.Write("Stage4.dat", s);
     for (auto _ : state) {
-        BenchGame game;
-        game.app.Guard(&game.form->Timer, [&] { game.form->FormShow(); });
-        if (game.errors != 1) state.SkipWithError("the run did not end with one error box");
+        GameSession game;
+        game.Show();
+        if (game.log.errors.size() != 1) state.SkipWithError("the run did not end with one error box");
     }
     state.counters["bound"] = static_cast<double>(kMaxRunWork);
 }

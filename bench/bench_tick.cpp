@@ -69,16 +69,16 @@ std::int64_t VisibleSpritePixels(const TfmMain& f) {
 }
 
 void BM_Tick(benchmark::State& state) {
-    BenchStageDir dir;
+    TempDir dir;
     dir.Write("bg.bmp", Background());
     dir.Write("spr.bmp", Sheet());
     dir.Write("hero.bmp", Sheet());
     dir.Write("map.bmp", MakeBmp24(kW, kH, std::vector<TColor>(static_cast<std::size_t>(kW) * kH, clRed)));
     dir.Write("Stage4.dat", Stage());
-    BenchGame game;
+    GameSession game;
     TfmMain& f = *game.form;
     f.FormShow();
-    if (game.errors != 0) {
+    if (!game.log.errors.empty()) {
         state.SkipWithError("the stage raised an error");
         return;
     }

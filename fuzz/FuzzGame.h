@@ -1,8 +1,6 @@
 // What the fuzz targets share: a stage folder made once per process with a fixed set of good
-// and broken bitmaps, and a form whose boxes only count.
+// and broken bitmaps, and a game whose boxes are only logged.
 #pragma once
-
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,7 +12,8 @@
 #include "chara/Chara.h"
 #include "game/MainForm.h"
 #include "shell/platform/Keys.h"
-#include "tests/BmpWriter.h"
+#include "shell/headless/Session.h"
+#include "tests/TempDir.h"
 
 namespace fuzzgame {
 
@@ -52,51 +51,19 @@ inline std::vector<std::pair<std::string, std::string>> StageBitmaps() {
     };
 }
 
-// Makes a fresh folder under the temp folder, fills it and makes it current. The process
-// keeps it as its current folder until it ends; libFuzzer never changes it.
+// Makes a fresh folder under the temp folder, fills it and makes it current for the rest of the
+// process (libFuzzer never changes it); it is removed when the process ends.
 inline void EnterStageFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "quenwick-fuzz-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-    const std::filesystem::path dir(tmpl);
-    for (const auto& [name, bytes] : StageBitmaps()) WriteFile(dir / name, bytes);
-    std::filesystem::create_directory(dir / "dir.bmp");  // a name that is not a regular file
-    std::filesystem::current_path(dir);
+    static const TempDir dir;
+    for (const auto& [name, bytes] : StageBitmaps()) dir.Write(name, bytes);
+    std::filesystem::create_directory(dir.Path() / "dir.bmp");  // a name that is not a regular file
 }
 
-// A form and its application; boxes are counted, never shown.
-struct Game {
-    TApplication app;
-    int errors = 0;
-    int messages = 0;
-    std::unique_ptr<TfmMain> form;
-
-    Game() {
-        app.OnErrorBox = [this](const std::string&, const std::string&) { ++errors; };
-        app.OnMessageBox = [this](const std::string&, const std::string&, int) {
-            ++messages;
-            return 1;
-        };
-        form = std::make_unique<TfmMain>(app);
-        // A runaway run ends within a fraction of a second, well inside the fuzzer's hang limit.
-        form->RunWorkLimit = kFuzzRunWorkLimit;
-    }
-
-    void Show() { app.Guard(&form->Timer, [&] { form->FormShow(); }); }
-    void Restart() { app.Guard(&form->Timer, [&] { form->mnpStartClick(); }); }
-    // One clock period: a tick only while the clock runs, as the hosts do.
-    void Period() {
-        if (form->Timer.Running()) app.Guard(&form->Timer, [&] { form->TimerTimer(); });
-    }
-    void KeyDown(std::uint16_t key, bool shift) {
-        app.Guard(&form->Timer, [&] { form->FormKeyDown(key, TShiftState{shift, false, false}); });
-    }
-    void KeyUp(std::uint16_t key, bool shift) {
-        app.Guard(&form->Timer, [&] { form->FormKeyUp(key, TShiftState{shift, false, false}); });
-    }
-    void Click(int x, int y) {
-        app.Guard(&form->Timer, [&] { form->imgMainMouseDown(TMouseButton::mbLeft, TShiftState{}, x, y); });
-    }
-    void Destroy() { app.Guard(&form->Timer, [&] { form->FormDestroy(); }); }
+// A game whose boxes are logged, never shown, with a run work bound small enough that a runaway
+// run ends well within the fuzzer's hang limit.
+struct Game : GameSession {
+    Game() { form->RunWorkLimit = kFuzzRunWorkLimit; }
+    void Restart() { Menu(); }
 
     // A few periods with the arrows and Shift pressed and released, so that movement, both
     // Shift handlers and the facing all run.

@@ -63,9 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto line = std::make_shared<TStringList>();
     line->Add(std::string(reinterpret_cast<const char*>(data), size), 1);
     TfmMain& f = *game.form;
-    game.app.Guard(&f.Timer, [&] { f.RunScript(f.FPlayer, line); });
+    game.Guard([&] { f.RunScript(f.FPlayer, line); });
     // A command may have changed the list it ran from; run what it now holds.
-    game.app.Guard(&f.Timer, [&] { f.RunScript(nullptr, line); });
+    game.Guard([&] { f.RunScript(nullptr, line); });
     game.Play();
     game.Destroy();
     return 0;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/TempDir.h"
+
 extern char** environ;
 
 struct ProgramResult {
@@ -22,13 +24,6 @@ struct ProgramResult {
     std::string out;
     std::string err;
 };
-
-inline std::string Slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 inline ProgramResult RunProgram(const std::vector<std::string>& args) {
     namespace fs = std::filesystem;
@@ -57,8 +52,8 @@ inline ProgramResult RunProgram(const std::vector<std::string>& args) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = Slurp(outFile);
-    r.err = Slurp(errFile);
+    r.out = ReadAll(outFile);
+    r.err = ReadAll(errFile);
     fs::remove(outFile);
     fs::remove(errFile);
     return r;

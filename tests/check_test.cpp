@@ -34,7 +34,7 @@ struct Case {
 };
 
 // Bitmaps that the stages below name: a 4 x 4 map and background, a 16 x 16 sheet.
-void WriteArt(const TempStageDir& dir) {
+void WriteArt(const TempDir& dir) {
     dir.WriteSolidBmp("map.bmp", 4, 4, 0x0000FF);
     dir.WriteSolidBmp("back.bmp", 4, 4, 0x00FF00);
     dir.WriteSolidBmp("hero.bmp", 16, 16, 0xFF0000);
@@ -108,11 +108,14 @@ const Case kCases[] = {
     {"SeveralKindsOnOneLineInOrder", "/Start\nGhost.Pos,1\n", {{2, Kind::NoTarget}, {2, Kind::PrefixNotBlock}}, ""},
 };
 
+// The case's name, where a failure or a listing of the tests shows the parameter.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class CheckCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CheckCase, FindsTheMistakeAtItsLine) {
     const Case& c = GetParam();
-    TempStageDir dir;
+    TempDir dir;
     WriteArt(dir);
     if (c.stage != nullptr) dir.WriteStage(std::string("/Start\nBack,back.bmp\nData,map.bmp\n") + c.stage);
     const int shift = c.stage != nullptr ? 3 : 0;  // the lines written in front of the case's stage
@@ -131,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CheckCase, ::testing::ValuesIn(kCases),
 
 // Everything the language allows, used as meant: not one finding.
 TEST(Check, ACleanStageHasNoFinding) {
-    TempStageDir dir;
+    TempDir dir;
     WriteArt(dir);
     dir.WriteStage(
         "A title line before any block\n"
@@ -192,7 +195,7 @@ TEST(Check, TheDemoStageHasNoFinding) {
 // Lines that run later are looked at one by one: the handler that a handler line sets is looked
 // at too, but a block call is not followed (a block that calls itself is no error until it runs).
 TEST(Check, HandlersOfHandlersAreLookedAtAndBlockCallsAreNotFollowed) {
-    TempStageDir dir;
+    TempDir dir;
     WriteArt(dir);
     dir.WriteStage("/Chr Dog\nOnTouch,\"OnTouch,Pos,9,9\",\"Back,gone.bmp\"\n/Evt Loop\nLoop\nPlayer.Loop\n"
                    "/Start\nData,map.bmp\n");
@@ -203,14 +206,14 @@ TEST(Check, HandlersOfHandlersAreLookedAtAndBlockCallsAreNotFollowed) {
 using Result = ProgramResult;
 
 TEST(CheckCommand, ExitsZeroWhenCleanOneWithFindingsTwoForUsage) {
-    TempStageDir clean;
+    TempDir clean;
     WriteArt(clean);
     clean.WriteStage("/Chr Player\nPos,1,2\n/Start\nData,map.bmp\n");
     const Result ok = RunProgram({"--check", clean.Path().string()});
     EXPECT_EQ(ok.status, 0) << ok.err;
     EXPECT_EQ(ok.out, "");
 
-    TempStageDir faulty;
+    TempDir faulty;
     faulty.WriteStage("/Chr Player\r\nPos,1\r\n\r\nBnag\r\n");
     const Result bad = RunProgram({"--check", faulty.Path().string()});
     EXPECT_EQ(bad.status, 1) << bad.err;
@@ -224,7 +227,7 @@ TEST(CheckCommand, ExitsZeroWhenCleanOneWithFindingsTwoForUsage) {
     EXPECT_EQ(RunProgram({"--check", (clean.Path() / "no-such-folder").string()}).status, 2);
     EXPECT_EQ(RunProgram({"--check", "--no-such-option", clean.Path().string()}).status, 2);
     // No stage file at all: one finding for the file as a whole.
-    TempStageDir empty;
+    TempDir empty;
     const Result none = RunProgram({"--check", empty.Path().string()});
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.out.rfind("Stage4.dat: warning: the stage cannot be loaded", 0), 0u) << none.out;

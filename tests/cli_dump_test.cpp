@@ -226,7 +226,7 @@ protected:
         }
     }
 
-    TempStageDir dir;
+    TempDir dir;
     fs::path stage;
 };
 
@@ -345,7 +345,7 @@ TEST_F(CliDumpTest, DumpFileIsTakenFromTheStartingFolder) {
     EXPECT_EQ(r.out, "");
     ASSERT_TRUE(fs::exists(dir.Path() / "out.json"));
     EXPECT_FALSE(fs::exists(stage / "out.json"));
-    const Json d = JsonReader(Slurp(dir.Path() / "out.json")).Document();
+    const Json d = JsonReader(ReadAll(dir.Path() / "out.json")).Document();
     EXPECT_EQ(d["charas"][2]["x"].number, 1);
 }
 

@@ -25,13 +25,6 @@ constexpr TColor kGreen = 0x00FF00;
 constexpr TColor kGrey = 0x808080;
 constexpr TColor kMagenta = 0xFF00FF;
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 struct RunResult {
     int status = -1;
     std::string out;
@@ -55,7 +48,7 @@ struct RunResult {
 
 // A stage folder made current; runs of the program happen in it.
 struct CliTest : ::testing::Test {
-    TempStageDir dir;
+    TempDir dir;
 
     // Runs quenwick --headless with args; the input file, if any, is in.txt.
     RunResult Run(const std::string& args, const std::string& input = "") {
@@ -81,7 +74,7 @@ struct CliTest : ::testing::Test {
 
 // A corridor on row 1 of a 12 x 3 map: red x 0..4, blue x 5..7, a green wall at 8, then red.
 // Rows 0 and 2 are green.
-void WriteCorridor(const TempStageDir& dir) {
+void WriteCorridor(const TempDir& dir) {
     std::vector<TColor> px(12 * 3, kGreen);
     for (int x = 0; x < 12; ++x) px[static_cast<std::size_t>(12 + x)] = x < 5 ? clRed : x < 8 ? clBlue : x == 8 ? kGreen : clRed;
     dir.WriteBmp("map.bmp", 12, 3, px);

@@ -52,7 +52,7 @@ protected:
     }
     TChara& Door() { return game->Chara(2); }
 
-    TempStageDir dir;
+    TempDir dir;
     std::unique_ptr<TestGame> game;
 };
 

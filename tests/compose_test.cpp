@@ -43,7 +43,7 @@ const char* kSprites =
     "/Chr B\nImage b.bmp,2,2\nHotPt -1,-1\nType Stop\n";
 
 struct ComposeTest : ::testing::Test {
-    TempStageDir dir;
+    TempDir dir;
     TestGame game;
 
     void Load(const std::string& start = "Back bg.bmp\nData map.bmp") {

@@ -57,7 +57,7 @@ std::vector<Example> ExamplesOfGuide() {
 
 // The guide's three pictures: a red (walkable) map, a background with a yellow hole, and a
 // sheet of 3 x 2 cells of 32 x 32.
-void WriteGuideArt(const TempStageDir& dir) {
+void WriteGuideArt(const TempDir& dir) {
     dir.WriteSolidBmp("map.bmp", 64, 48, 0x0000FF);
     std::vector<TColor> back(64 * 48, 0x00A000);
     for (int y = 10; y < 20; ++y)
@@ -82,7 +82,7 @@ TEST(GuideExamples, RunAsPrinted) {
     bool sawMistake = false;
     for (const Example& ex : examples) {
         SCOPED_TRACE("docs/stage-language.md:" + std::to_string(ex.docLine) + " (" + ex.kind + ")");
-        TempStageDir dir;
+        TempDir dir;
         WriteGuideArt(dir);
         dir.WriteStage(ex.stage);
         if (ex.kind == "stage") {

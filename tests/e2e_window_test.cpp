@@ -54,7 +54,7 @@ void Stop(pid_t pid) {
 
 TEST(EndToEnd, TheDemoStagePlaysInARealWindow) {
     if (!Have("Xvfb") || !Have("import") || !Have("xwininfo")) GTEST_SKIP() << "Xvfb, import or xwininfo missing";
-    TempStageDir dir;
+    TempDir dir;
     const std::string stage = std::string(QUENWICK_SOURCE_DIR) + "/examples/stage4";
 
     // What the frame of the first tick holds, from a headless run of the same stage.

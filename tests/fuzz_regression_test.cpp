@@ -44,7 +44,7 @@ TEST(FuzzRegressionTest, StagesEndInAnErrorBox) {
     };
     for (const StageCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempStageDir dir;
+        TempDir dir;
         dir.WriteStage(c.stage);
         dir.WriteSolidBmp("map.bmp", 256, 256, clRed);
         TestGame game;

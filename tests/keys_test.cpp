@@ -34,7 +34,7 @@ std::vector<std::string> LinesOf(const Script& s) {
 const char* kMarkingPlayer = "/Player\nOnShift \"Pos 1,0\"\nOnNoShift \"Pos 2,0\"\n";
 
 struct KeysTest : ::testing::Test {
-    TempStageDir dir;
+    TempDir dir;
     TestGame game;
 
     void Load(const std::string& stage) {

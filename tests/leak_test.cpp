@@ -22,13 +22,6 @@ namespace {
 
 constexpr int kLeakStatus = 97;  // what the checker exits with when it found a leak
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 struct LeakCase {
     const char* name;
     int ticks;
@@ -51,7 +44,7 @@ TEST(LeakTest, DemoStageHeadlessFreesEverything) {
         "valgrind -q --leak-check=full --errors-for-leak-kinds=definite,indirect "
         "--show-leak-kinds=definite,indirect --error-exitcode=" + std::to_string(kLeakStatus) + " ";
 #endif
-    TempStageDir dir;
+    TempDir dir;
     for (const LeakCase& c : kCases) {
         SCOPED_TRACE(c.name);
         dir.Write("in.txt", c.input);

@@ -79,7 +79,7 @@ struct Probe : ScriptObserver {
 
 class LoaderTest : public ::testing::Test {
 protected:
-    TempStageDir dir;
+    TempDir dir;
     TestGame game;
 
     // Names by registry, for the blocks from index 2 on.

@@ -13,7 +13,7 @@
 #include "shell/platform/Bitmap.h"
 #include "shell/platform/Errors.h"
 #include "tests/BmpWriter.h"
-#include "tests/ScratchDir.h"
+#include "tests/TempDir.h"
 
 namespace {
 
@@ -117,6 +117,8 @@ std::vector<Variant> Variants() {
     v.push_back({"V5Header565", Options(16, 124)});
     return v;
 }
+
+void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
 
 class BmpVariant : public testing::TestWithParam<Variant> {
 protected:
@@ -429,7 +431,7 @@ TEST(BitmapLoad, LargestAllowedPictureDecodes) {
 }
 
 TEST(BitmapLoad, FromFilesFoundAsWindowsWould) {
-    ScratchDir dir;
+    TempDir dir(TempDir::Where::Elsewhere);
     std::filesystem::create_directory(dir.Path() / "Sub");
     WriteFile(dir.Path() / "Sub" / "Pic.BMP", MakeBmp(kW, kH, Picture(), Options(4)));
     WriteFile(dir.Path() / "empty.bmp", "");
@@ -448,7 +450,7 @@ TEST(BitmapLoad, FromFilesFoundAsWindowsWould) {
 }
 
 TEST(BitmapLoad, NamesThatCannotBeOpenedRaiseTheFileError) {
-    ScratchDir dir;
+    TempDir dir(TempDir::Where::Elsewhere);
     std::filesystem::create_directory(dir.Path() / "folder.bmp");
     const std::string names[] = {dir.Name("missing.bmp"), dir.Name("folder.bmp"), "/dev/zero", ""};
     for (const auto& name : names) {

@@ -14,7 +14,7 @@
 #include "shell/platform/Errors.h"
 #include "shell/platform/Files.h"
 #include "tests/BmpWriter.h"
-#include "tests/ScratchDir.h"
+#include "tests/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -49,7 +49,7 @@ protected:
         return ReadStageFile(path->string());
     }
 
-    ScratchDir dir;
+    TempDir dir{TempDir::Where::Elsewhere};
 };
 
 struct LookupCase {
@@ -93,7 +93,7 @@ TEST_F(StageFiles, RelativeNamesStartFromTheCurrentFolder) {
 }
 
 TEST(ReadStageFile, ReadsEveryByteUpToTheBound) {
-    ScratchDir dir;
+    TempDir dir{TempDir::Where::Elsewhere};
     const std::string content("a\0b\r\nc\x1A\xFF", 8);
     WriteFile(dir.Path() / "data.bin", content);
     const std::string name = dir.Name("DATA.BIN");
@@ -119,7 +119,7 @@ TEST(ReadStageFile, ReadsEveryByteUpToTheBound) {
 }
 
 TEST(ReadStageFile, AnythingButAReadableRegularFileRaisesTheFileError) {
-    ScratchDir dir;
+    TempDir dir{TempDir::Where::Elsewhere};
     const fs::path d = dir.Path();
     WriteFile(d / "real.txt", "real");
     fs::create_directory(d / "Folder");
@@ -155,7 +155,7 @@ TEST(ReadStageFile, AnythingButAReadableRegularFileRaisesTheFileError) {
 
 TEST(ReadStageFile, UnreadableFileRaisesTheFileError) {
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-    ScratchDir dir;
+    TempDir dir{TempDir::Where::Elsewhere};
     WriteFile(dir.Path() / "secret.txt", "x");
     fs::permissions(dir.Path() / "secret.txt", fs::perms::none);
     EXPECT_THROW(ReadStageFile(dir.Name("secret.txt")), EFOpenError);

@@ -135,7 +135,7 @@ TEST(Registry, SheetKeyIsNoBlockForTheInterpreter) {
 // Registry entries that loading writes.
 class RegistryStage : public ::testing::Test {
 protected:
-    TempStageDir dir;
+    TempDir dir;
     TestGame game;
 };
 

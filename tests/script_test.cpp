@@ -191,7 +191,7 @@ protected:
         return g.Chara(i);
     }
 
-    TempStageDir dir;
+    TempDir dir;
     std::unique_ptr<TestGame> game;
 };
 
@@ -371,7 +371,7 @@ TEST_F(ScriptTest, LineTargets) {
 TEST(ScriptNames, BlockNamesMatchIgnoringCaseInEveryScript) {
     // Greek alpha and Cyrillic A as Shift-JIS names, tagged in capitals, reached in small letters;
     // a UTF-8 name the same way. A second tag in the other case takes the name over.
-    TempStageDir dir;
+    TempDir dir;
     dir.WriteStage(
         "/Chr \x83\x9F\n"        // "Α"
         "Pos,1,1\n"
@@ -472,7 +472,7 @@ TEST(LongRuns, LongLegitimateRunsCompleteWithoutABox) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempStageDir dir;
+        TempDir dir;
         dir.WriteStage(c.stage);
         dir.WriteSolidBmp("sheet.bmp", 32, 16, clRed);
         TestGame g;
@@ -484,7 +484,7 @@ TEST(LongRuns, LongLegitimateRunsCompleteWithoutABox) {
 }
 
 TEST(LongRuns, ARunawayRunEndsWithABoxThatSaysWhereItWas) {
-    TempStageDir dir;
+    TempDir dir;
     // Each block calls the next four times: 4^9 calls of the last.
     std::string stage = "/Chr Player\nPos,1,1\n";
     for (int i = 0; i < 9; ++i) {

@@ -50,7 +50,7 @@ protected:
         return out;
     }
 
-    TempStageDir dir;
+    TempDir dir;
     TestGame game;
 };
 

@@ -52,7 +52,7 @@ std::vector<TColor> PlayerMap() {
 
 // Two characters after the player, A (index 2) and B (index 3), hidden until a test shows them.
 struct TickTest : ::testing::Test {
-    TempStageDir dir;
+    TempDir dir;
     TestGame game;
 
     void Load(const std::string& start = "Data map.bmp") {

@@ -85,7 +85,7 @@ protected:
         return w;
     }
 
-    TempStageDir dir;
+    TempDir dir;
     TApplication app;
 };
 

@@ -21,7 +21,7 @@
 #include "shell/window/DebugView.h"
 #include "shell/window/Window.h"
 #include "tests/QtApp.h"
-#include "tests/ScratchDir.h"
+#include "tests/TempDir.h"
 #include "tests/TestStage.h"
 
 namespace {
@@ -54,13 +54,6 @@ void Click(QWidget& w, Qt::MouseButton button, QPoint at) {
     QApplication::sendEvent(&w, &ev);
 }
 
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Replaces a file the way many editors save: a new file renamed over the old one.
 void ReplaceByRename(const fs::path& file, const std::string& bytes) {
     const fs::path temp = file.string() + ".swp";
@@ -72,11 +65,6 @@ class WindowToolsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TestQtApp();
-        app.OnErrorBox = [this](const std::string& text, const std::string&) { log.errors.push_back(text); };
-        app.OnMessageBox = [this](const std::string& text, const std::string& caption, int) {
-            log.messages.emplace_back(caption, text);
-            return 1;
-        };
         dir.WriteSolidBmp("map.bmp", 160, 100, clRed);
     }
     std::unique_ptr<GameWindow> Open(const std::string& stage, WindowOptions options = {}) {
@@ -93,9 +81,10 @@ protected:
         return Open(stage, options);
     }
 
-    TempStageDir dir;
-    TApplication app;
-    RunLog log;
+    TempDir dir;
+    RecordingApp recording;
+    TApplication& app = recording.app;
+    RunLog& log = recording.log;
 };
 
 const char* kStage =
@@ -104,21 +93,21 @@ const char* kStage =
 TEST_F(WindowToolsTest, TheWatchReloadsWhenTheStageOrABitmapItLoadedChanges) {
     struct Case {
         const char* name;
-        std::function<void(const TempStageDir&)> change;
+        std::function<void(const TempDir&)> change;
         std::function<bool(GameWindow&)> reloaded;
     };
     const Case cases[] = {
         {"stage file written in place",
-         [](const TempStageDir& d) { d.WriteStage("/Chr Player\nPos,70,20\n/Start\nData,map.bmp\n"); },
+         [](const TempDir& d) { d.WriteStage("/Chr Player\nPos,70,20\n/Start\nData,map.bmp\n"); },
          [](GameWindow& w) { return w.Form().FPlayer->X == 70; }},
         {"stage file replaced by a rename",
-         [](const TempStageDir& d) { ReplaceByRename(d.Path() / "Stage4.dat", "/Chr Player\nPos,71,20\n/Start\nData,map.bmp\n"); },
+         [](const TempDir& d) { ReplaceByRename(d.Path() / "Stage4.dat", "/Chr Player\nPos,71,20\n/Start\nData,map.bmp\n"); },
          [](GameWindow& w) { return w.Form().FPlayer->X == 71; }},
         {"attribute map of a new size",
-         [](const TempStageDir& d) { d.WriteSolidBmp("map.bmp", 120, 90, clRed); },
+         [](const TempDir& d) { d.WriteSolidBmp("map.bmp", 120, 90, clRed); },
          [](GameWindow& w) { return w.Form().ClientWidth() == 120 && w.size() == QSize(120, 90); }},
         {"attribute map replaced by a rename",
-         [](const TempStageDir& d) {
+         [](const TempDir& d) {
              ReplaceByRename(d.Path() / "map.bmp", MakeBmp24(100, 80, std::vector<TColor>(100 * 80, clRed)));
          },
          [](GameWindow& w) { return w.Form().ClientWidth() == 100; }},
@@ -297,7 +286,7 @@ TEST_F(WindowToolsTest, FullscreenCentresTheLargestScaleThatFitsAndIgnoresClicks
 }
 
 TEST_F(WindowToolsTest, TheWindowsOwnKeysReachTheGameFirstAndThenDoTheirJob) {
-    ScratchDir shots;
+    TempDir shots(TempDir::Where::Elsewhere);
     WindowOptions options;
     options.startFolder = shots.Path();
     // With Shift held, any key the game sees runs the player's OnShift handler (Length 12) once
@@ -333,7 +322,7 @@ TEST_F(WindowToolsTest, TheWindowsOwnKeysReachTheGameFirstAndThenDoTheirJob) {
 }
 
 TEST_F(WindowToolsTest, TheDebugViewAndF12NeverTouchTheFrameAndF12SavesItAtMapSize) {
-    ScratchDir shots;
+    TempDir shots(TempDir::Where::Elsewhere);
     WindowOptions options;
     options.scale = 2;
     options.startFolder = shots.Path();

@@ -7,11 +7,8 @@
 #include <vector>
 
 #include "game/MainForm.h"
+#include "shell/headless/Session.h"
 
-struct RunLog {
-    std::vector<std::string> errors;                             // error box texts, "." included
-    std::vector<std::pair<std::string, std::string>> messages;  // caption, text
-};
 
 // ticks: the periods that elapsed.
 std::string DumpJson(const TfmMain& form, const RunLog& log, std::int64_t ticks);

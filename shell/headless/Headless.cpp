@@ -4,37 +4,31 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iostream>
 
 #include "game/MainForm.h"
+#include "shell/headless/Session.h"
 #include "shell/platform/Keys.h"
 #include "shell/platform/Png.h"
 
 namespace {
 
-void Deliver(TfmMain& form, TApplication& app, const InputEvent& ev, bool& shiftDown) {
+void Deliver(GameSession& game, const InputEvent& ev, bool& shiftDown) {
     using K = InputEvent::Kind;
-    app.Guard(&form.Timer, [&] {
-        switch (ev.kind) {
-            case K::KeyDown: {
-                if (ev.key == VK_SHIFT) shiftDown = true;
-                std::uint16_t key = ev.key;
-                form.FormKeyDown(key, TShiftState{shiftDown, false, false});
-                break;
-            }
-            case K::KeyUp: {
-                if (ev.key == VK_SHIFT) shiftDown = false;
-                std::uint16_t key = ev.key;
-                form.FormKeyUp(key, TShiftState{shiftDown, false, false});
-                break;
-            }
-            case K::Click:
-                // A right click opens the popup menu, which a headless run never chooses.
-                form.imgMainMouseDown(ev.button, TShiftState{shiftDown, false, false}, ev.x, ev.y);
-                break;
-            case K::Menu: form.mnpStartClick(); break;
-        }
-    });
+    switch (ev.kind) {
+        case K::KeyDown:
+            if (ev.key == VK_SHIFT) shiftDown = true;
+            game.KeyDown(ev.key, shiftDown);
+            break;
+        case K::KeyUp:
+            if (ev.key == VK_SHIFT) shiftDown = false;
+            game.KeyUp(ev.key, shiftDown);
+            break;
+        case K::Click:
+            // A right click opens the popup menu, which a headless run never chooses.
+            game.Click(ev.x, ev.y, ev.button, TShiftState{shiftDown, false, false});
+            break;
+        case K::Menu: game.Menu(); break;
+    }
 }
 
 bool WriteText(const std::string& file, const std::string& text) {
@@ -62,45 +56,36 @@ TBitmap ShownPicture(const TfmMain& form) {
 }  // namespace
 
 int RunHeadless(const HeadlessOptions& options) {
-    TApplication app;
-    app.Title = options.title;
-    RunLog log;
-    app.OnErrorBox = [&](const std::string& text, const std::string& caption) {
+    GameSession game(options.title);
+    game.onErrorBox = [](const std::string& text, const std::string& caption) {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-        log.errors.push_back(text);
     };
-    app.OnMessageBox = [&](const std::string& text, const std::string& caption, int) {
+    game.onMessageBox = [](const std::string& text, const std::string& caption) {
         std::printf("%s: %s\n", caption.c_str(), text.c_str());
         std::fflush(stdout);
-        log.messages.emplace_back(caption, text);
-        return 1;
     };
-
-    int status = 0;
-    {
-        TfmMain form(app);
-        app.Guard(&form.Timer, [&] { form.FormShow(); });
-        bool shiftDown = false;
-        std::size_t next = 0;
-        const auto deliverTick = [&](std::int64_t tick) {
-            while (next < options.events.size() && options.events[next].tick == tick)
-                Deliver(form, app, options.events[next++], shiftDown);
-        };
-        deliverTick(0);
-        for (std::int64_t p = 1; p <= options.ticks; ++p) {
-            if (form.Timer.Running()) app.Guard(&form.Timer, [&] { form.TimerTimer(); });
-            deliverTick(p);
-        }
-        if (!log.errors.empty()) status = 1;
-        if (options.dumpFile && !WriteText(*options.dumpFile, DumpJson(form, log, options.ticks))) status = 2;
-        if (options.shotFile) {
-            std::string error;
-            if (!SavePng(ShownPicture(form), *options.shotFile, &error)) {
-                std::fprintf(stderr, "quenwick: cannot write %s: %s\n", options.shotFile->c_str(), error.c_str());
-                status = 2;
-            }
-        }
-        form.FormDestroy();
+    TfmMain& form = *game.form;
+    game.Show();
+    bool shiftDown = false;
+    std::size_t next = 0;
+    const auto deliverTick = [&](std::int64_t tick) {
+        while (next < options.events.size() && options.events[next].tick == tick)
+            Deliver(game, options.events[next++], shiftDown);
+    };
+    deliverTick(0);
+    for (std::int64_t p = 1; p <= options.ticks; ++p) {
+        game.Period();
+        deliverTick(p);
     }
+    int status = game.log.errors.empty() ? 0 : 1;
+    if (options.dumpFile && !WriteText(*options.dumpFile, DumpJson(form, game.log, options.ticks))) status = 2;
+    if (options.shotFile) {
+        std::string error;
+        if (!SavePng(ShownPicture(form), *options.shotFile, &error)) {
+            std::fprintf(stderr, "quenwick: cannot write %s: %s\n", options.shotFile->c_str(), error.c_str());
+            status = 2;
+        }
+    }
+    form.FormDestroy();
     return status;
 }

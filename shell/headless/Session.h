@@ -1,0 +1,57 @@
+// A game without a window: one form and an application whose boxes are kept in a log instead of
+// shown, with the calls a host makes, each inside the application's one guard. The headless host
+// runs stages with it; the tests, the benchmarks and the fuzz targets drive games the same way.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/MainForm.h"
+
+// What the boxes of a run said.
+struct RunLog {
+    std::vector<std::string> errors;                             // error box texts, "." included
+    std::vector<std::pair<std::string, std::string>> messages;  // caption, text
+};
+
+// An application whose boxes are kept in a log instead of shown.
+struct RecordingApp {
+    explicit RecordingApp(const std::string& title = "quenwick");
+    RecordingApp(const RecordingApp&) = delete;
+    RecordingApp& operator=(const RecordingApp&) = delete;
+
+    TApplication app;
+    RunLog log;
+    // Told of each box as it is logged (the headless host prints them); unset, boxes are only logged.
+    std::function<void(const std::string& text, const std::string& caption)> onErrorBox;
+    std::function<void(const std::string& text, const std::string& caption)> onMessageBox;
+};
+
+// A recording application with one form.
+class GameSession : public RecordingApp {
+public:
+    explicit GameSession(const std::string& title = "quenwick");
+    virtual ~GameSession();
+
+    std::unique_ptr<TfmMain> form;
+
+    // The host's calls; each returns false when an error escaped it and was shown in a box.
+    bool Show();
+    bool Tick();
+    // One clock period: a tick only while the clock runs, as the hosts do.
+    bool Period();
+    bool KeyDown(std::uint16_t key, bool shift = false);
+    bool KeyUp(std::uint16_t key, bool shift = false);
+    bool Click(int x, int y, TMouseButton button = TMouseButton::mbLeft, TShiftState shift = {});
+    bool Menu();
+    bool Destroy();
+
+    template <class F>
+    bool Guard(F&& f) {
+        return app.Guard(&form->Timer, std::forward<F>(f));
+    }
+};
