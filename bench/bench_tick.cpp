@@ -1,5 +1,6 @@
-// One tick of a busy stage, composition included, against the memory floor of that frame:
-// one memset of the frame, one memcpy of two frames and of the visible sprite pixels.
+// One tick of a busy stage, composition included, against the memory limit of that frame: one
+// memset of the frame, one memcpy of two frames and of the visible sprite pixels, cache-warm and
+// timed rep by rep with the tick.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "bench/BenchStage.h"
+#include "shell/headless/Session.h"
 #include "chara/Chara.h"
 #include "tests/BmpWriter.h"
 
@@ -68,6 +70,30 @@ std::int64_t VisibleSpritePixels(const TfmMain& f) {
     return n;
 }
 
+// The memory limit of one frame, cache-warm: a memset of one frame, a memcpy of two frames, and
+// a memcpy of the visible sprite pixels, each between frame-sized buffers.
+class FrameLimit {
+public:
+    FrameLimit(std::size_t framePixels, std::int64_t spritePixels)
+        : FFrame(framePixels), FFrom(framePixels), FTo(framePixels), FSpritePixels(spritePixels) {}
+    void Run() {
+        const std::size_t bytes = FFrame.size() * sizeof(std::uint32_t);
+        std::memset(FFrame.data(), 0xFF, bytes);
+        std::memcpy(FTo.data(), FFrom.data(), bytes);
+        std::memcpy(FFrame.data(), FTo.data(), bytes);
+        for (std::int64_t left = FSpritePixels; left > 0; left -= static_cast<std::int64_t>(FFrame.size())) {
+            const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(FFrame.size())));
+            std::memcpy(FTo.data(), FFrom.data(), n * sizeof(std::uint32_t));
+        }
+        benchmark::DoNotOptimize(FFrame.data());
+        benchmark::DoNotOptimize(FTo.data());
+    }
+
+private:
+    std::vector<std::uint32_t> FFrame, FFrom, FTo;
+    std::int64_t FSpritePixels;
+};
+
 void BM_Tick(benchmark::State& state) {
     TempDir dir;
     dir.Write("bg.bmp", Background());
@@ -82,37 +108,28 @@ void BM_Tick(benchmark::State& state) {
         state.SkipWithError("the stage raised an error");
         return;
     }
+    const std::int64_t spritePixels = VisibleSpritePixels(f);
+    FrameLimit limit(static_cast<std::size_t>(kW) * kH, spritePixels);
+    // The tick and the limit, rep by rep, so that both see the same state of the machine.
     std::int64_t ticks = 0;
     double tickSeconds = 0;
+    double limitSeconds = 0;
     for (auto _ : state) {
         // The player walks back and forth.
         f.FKeyRight = (ticks / 20) % 2 == 0;
         f.FKeyLeft = !f.FKeyRight;
         const auto t0 = std::chrono::steady_clock::now();
         f.TimerTimer();
-        tickSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const auto t1 = std::chrono::steady_clock::now();
+        limit.Run();
+        const auto t2 = std::chrono::steady_clock::now();
+        tickSeconds += std::chrono::duration<double>(t1 - t0).count();
+        limitSeconds += std::chrono::duration<double>(t2 - t1).count();
         ++ticks;
     }
-
-    // The floor: the same bytes moved with memset and memcpy.
-    const std::int64_t spritePixels = VisibleSpritePixels(f);
-    std::vector<std::uint32_t> frame(static_cast<std::size_t>(kW) * kH), a(frame.size() * 2), b(a.size());
-    std::vector<std::uint32_t> spriteSrc(static_cast<std::size_t>(spritePixels)), spriteDst(spriteSrc.size());
-    const int reps = 200;
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int r = 0; r < reps; ++r) {
-        std::memset(frame.data(), 0xFF, frame.size() * 4);
-        std::memcpy(b.data(), a.data(), a.size() * 4);
-        std::memcpy(spriteDst.data(), spriteSrc.data(), spriteSrc.size() * 4);
-        benchmark::DoNotOptimize(frame.data());
-        benchmark::DoNotOptimize(b.data());
-        benchmark::DoNotOptimize(spriteDst.data());
-    }
-    const double limit = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / reps;
-    const double tick = tickSeconds / static_cast<double>(ticks);
-    state.counters["tick_us"] = tick * 1e6;
-    state.counters["limit_us"] = limit * 1e6;
-    state.counters["tick_over_limit"] = tick / limit;
+    state.counters["tick_us"] = tickSeconds / static_cast<double>(ticks) * 1e6;
+    state.counters["limit_us"] = limitSeconds / static_cast<double>(ticks) * 1e6;
+    state.counters["tick_over_limit"] = tickSeconds / limitSeconds;
     state.counters["sprite_px"] = static_cast<double>(spritePixels);
 }
 

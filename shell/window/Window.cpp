@@ -183,12 +183,6 @@ void GameWindow::paintEvent(QPaintEvent*) {
         painter.drawText(box.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, *text);
         bottom = box.top() - 4;
     }
-
-    // For bench/startup.sh: QUENWICK_QUIT_AFTER_FIRST_FRAME=paint quits after the first paint,
-    // =frame after the first paint that shows a composed frame.
-    static const char* const quitAfter = std::getenv("QUENWICK_QUIT_AFTER_FIRST_FRAME");
-    if (quitAfter != nullptr && (std::strcmp(quitAfter, "frame") != 0 || img.HasPicture))
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
 std::uint16_t GameWindow::VirtualKey(int k, bool keypad) {
@@ -441,6 +435,35 @@ void InstallQtBoxes(TApplication& app) {
     };
 }
 
+namespace {
+
+// For the start-up benchmark (bench/startup.sh): QUENWICK_QUIT_AFTER_FIRST_FRAME=paint quits after
+// the window's first paint, =frame after the first paint that shows a composed frame.
+class QuitAfterPaint : public QObject {
+public:
+    QuitAfterPaint(GameWindow& window, bool needFrame) : QObject(&window), FWindow(window), FNeedFrame(needFrame) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Seen before the paint: the quit is queued, so it comes once the paint is done.
+        if (watched == &FWindow && event->type() == QEvent::Paint && (!FNeedFrame || FWindow.Form().imgMain.HasPicture))
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        return false;
+    }
+
+private:
+    GameWindow& FWindow;
+    bool FNeedFrame;
+};
+
+void QuitAfterFirstPaintIfAsked(GameWindow& window) {
+    const char* const quitAfter = std::getenv("QUENWICK_QUIT_AFTER_FIRST_FRAME");
+    if (quitAfter == nullptr) return;
+    window.installEventFilter(new QuitAfterPaint(window, std::strcmp(quitAfter, "frame") == 0));
+}
+
+}  // namespace
+
 int RunWindow(int argc, char** argv, const std::string& title, const WindowOptions& options) {
     QApplication qapp(argc, argv);
     TApplication app;
@@ -458,8 +481,8 @@ int RunWindow(int argc, char** argv, const std::string& title, const WindowOptio
         std::fprintf(stderr, "quenwick: cannot write %s: %s\n", options.recordFile->c_str(), error.c_str());
         return 2;
     }
+    QuitAfterFirstPaintIfAsked(*window);
     window->ShowFirst();
-    const int rc = qapp.exec();
-    (void)rc;
+    qapp.exec();
     return 0;
 }
