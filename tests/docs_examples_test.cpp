@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "script/Language.h"
 #include "shell/headless/Check.h"
 #include "tests/TestStage.h"
 
@@ -98,6 +99,22 @@ TEST(GuideExamples, RunAsPrinted) {
         }
     }
     EXPECT_TRUE(sawMistake);
+}
+
+// The guide documents the whole language: every command (with its arguments, "Word,..." or the
+// word alone), every handler and every movement type of the interpreter's tables.
+TEST(GuideExamples, DocumentEveryWordOfTheLanguage) {
+    std::ifstream in(std::string(QUENWICK_SOURCE_DIR) + "/docs/stage-language.md");
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string guide = text.str();
+    const auto documented = [&](std::string_view word) {
+        const std::string w(word);
+        return guide.find("| `" + w + ",") != std::string::npos || guide.find("| `" + w + "`") != std::string::npos;
+    };
+    for (const CommandDef& c : Commands()) EXPECT_TRUE(documented(c.word)) << c.word;
+    for (const HandlerDef& h : Handlers()) EXPECT_TRUE(documented(h.word)) << h.word;
+    for (const MoveTypeDef& t : MoveTypes()) EXPECT_NE(guide.find("`" + std::string(t.word) + "`"), std::string::npos) << t.word;
 }
 
 }  // namespace

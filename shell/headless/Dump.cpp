@@ -5,21 +5,10 @@
 
 #include "chara/Chara.h"
 #include "game/Variable.h"
+#include "script/Language.h"
 #include "shell/platform/Text.h"
 
 namespace {
-
-const char* TypeWord(TfmMain::TMoveType t) {
-    switch (t) {
-        case TfmMain::TMoveType::Key: return "Key";
-        case TfmMain::TMoveType::Stop: return "Stop";
-        case TfmMain::TMoveType::Fall: return "Fall";
-        case TfmMain::TMoveType::Horz: return "Horz";
-        case TfmMain::TMoveType::Vert: return "Vert";
-        case TfmMain::TMoveType::Random: return "Random";
-    }
-    return "Key";
-}
 
 std::string Bool(bool b) { return b ? "true" : "false"; }
 
@@ -96,7 +85,7 @@ std::string DumpJson(const TfmMain& f, const RunLog& log, std::int64_t ticks) {
         o += "], \"c\": " + std::to_string(c.C) + ", \"frame\": " + std::to_string(c.CurrentFrame());
         o += ",\n     \"dr\": " + std::to_string(c.Dr) + ", \"drCount\": " + std::to_string(c.DrCount);
         o += ", \"hot\": [" + std::to_string(c.HotX) + ", " + std::to_string(c.HotY) + "]";
-        o += ", \"radius\": " + std::to_string(c.Radius) + ", \"type\": \"" + TypeWord(c.Type) + "\"";
+        o += ", \"radius\": " + std::to_string(c.Radius) + ", \"type\": \"" + std::string(MoveTypeWord(c.Type)) + "\"";
         o += ", \"length\": " + std::to_string(c.Length) + ", \"imageList\": ";
         std::string il = "null";
         for (std::size_t k = 0; k < f.FImageLists.size(); ++k)
