@@ -106,7 +106,7 @@ public:
     // The character at index i of FCharas; an index outside the list raises the list-index error.
     TChara* CharaAt(std::int64_t i) const;
 
-    // An optional observer told why script lines did nothing (the stage checker, tests).
+    // An optional observer told what each script line reaches (the stage checker, the watch, tests).
     ScriptObserver* Observer = nullptr;
 
     // Told the name (as the stage gave it) of every bitmap file that a command read: the window's
