@@ -8,13 +8,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string content(reinterpret_cast<const char*>(data), size);
     try {
-        const auto events = ParseInputFile(content, "keys.txt", 100000);
+        const InputScript script = ParseInputFile(content, "keys.txt");
         std::int64_t last = 0;
-        for (const InputEvent& ev : events) {
-            // What the parser promises the runner: ticks in order and within the run.
-            if (ev.tick < last || ev.tick > 100000) __builtin_trap();
+        for (const InputEvent& ev : script.events) {
+            // What the parser promises the runner: ticks in order and within their bound.
+            if (ev.tick < last || ev.tick > kMaxInputTick) __builtin_trap();
             last = ev.tick;
         }
+        if (script.End() < 0 || script.End() > kMaxInputTick) __builtin_trap();
     } catch (const InputFileError&) {
     }
     return 0;

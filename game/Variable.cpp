@@ -54,6 +54,7 @@ void TfmMain::TVariable::Put(std::string_view name, std::int32_t value, Kind kin
         e.value = value;
         e.plain = true;
         e.kind = kind;
+        e.written = ++FPuts;
         return;
     }
     Item e;
@@ -70,6 +71,7 @@ void TfmMain::TVariable::Put(std::string_view name, std::int32_t value, Kind kin
     }
     e.value = value;
     e.kind = kind;
+    e.written = ++FPuts;
     // The index answers for the first entry of each folded name only.
     const bool firstOfName = Find(NameOf(e)) < 0;
     e.key = FScratchKey;
@@ -82,6 +84,14 @@ void TfmMain::TVariable::Put(std::string_view name, std::int32_t value, Kind kin
 std::string TfmMain::TVariable::Entry(int i) const {
     const Item& e = FList[static_cast<std::size_t>(i)];
     return e.plain ? e.text + "=" + std::to_string(e.value) : e.text;
+}
+
+std::optional<std::string> TfmMain::TVariable::BlockNameOf(std::int32_t value) const {
+    const Item* last = nullptr;
+    for (const Item& e : FList)
+        if (e.plain && e.kind == Kind::Block && e.value == value && (last == nullptr || e.written > last->written)) last = &e;
+    if (last == nullptr) return std::nullopt;
+    return std::string(NameOf(*last));
 }
 
 std::int32_t TfmMain::TVariable::Get(std::string_view name) const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,10 @@ public:
     // value indexes the image lists, not the characters, and is read as no block (-1).
     std::int32_t GetBlock(std::string_view name) const;
 
+    // The block name that maps to value: of the block entries that hold it, the one written last
+    // (its name as last written); none when no block name maps to it.
+    std::optional<std::string> BlockNameOf(std::int32_t value) const;
+
     int Count() const { return static_cast<int>(FList.size()); }
     // The entry's text: name=value.
     std::string Entry(int i) const;
@@ -36,6 +41,7 @@ private:
         bool plain = true;        // false: the name held "=", so the value text is not a number
         Kind kind = Kind::Block;
         std::string key;          // the name folded (FoldNameInto): what lookups compare
+        std::uint64_t written = 0;  // when it was last written, counting Puts
     };
     std::string_view NameOf(const Item& e) const { return std::string_view(e.text).substr(0, e.nameLength); }
     // Index of the first entry whose name matches, or -1.
@@ -45,5 +51,6 @@ private:
 
     std::vector<Item> FList;
     std::vector<std::uint32_t> FSlots;  // entry index + 1; 0 is an empty slot
+    std::uint64_t FPuts = 0;
     mutable std::string FScratchKey;    // the folded name of the last lookup; reused, so lookups do not allocate
 };

@@ -131,10 +131,13 @@ int main(int argc, char** argv) {
 
     HeadlessOptions options;
     options.title = TitleOf(argc > 0 ? argv[0] : nullptr);
-    if (r.ticks && !ParseCount(*r.ticks, options.ticks))
-        return UsageError("--ticks needs a whole number, not '" + *r.ticks + "'");
-    options.dumpFile = FromStartFolder(r.dump);
-    options.shotFile = FromStartFolder(r.shot);
+    if (r.ticks) {
+        std::int64_t ticks = 0;
+        if (!ParseCount(*r.ticks, ticks)) return UsageError("--ticks needs a whole number, not '" + *r.ticks + "'");
+        options.ticks = ticks;
+    }
+    const std::optional<std::string> dumpFile = FromStartFolder(r.dump);
+    const std::optional<std::string> shotFile = FromStartFolder(r.shot);
     WindowOptions windowOptions;
     windowOptions.watch = r.watch;
     windowOptions.recordFile = FromStartFolder(r.record);
@@ -151,8 +154,9 @@ int main(int argc, char** argv) {
             return UsageError("cannot read " + *r.input + ": " + std::strerror(errno ? errno : ENOENT));
         std::ostringstream content;
         content << in.rdbuf();
+        options.inputName = *r.input;
         try {
-            options.events = ParseInputFile(content.str(), *r.input, options.ticks);
+            options.input = ParseInputFile(content.str(), *r.input);
         } catch (const InputFileError& e) {
             return UsageError(e.what());
         }
@@ -164,6 +168,6 @@ int main(int argc, char** argv) {
     }
 
     if (r.check) return RunCheck(stdout);
-    if (r.headless) return RunHeadless(options);
+    if (r.headless) return RunHeadless(options, dumpFile, shotFile);
     return RunWindow(argc, argv, options.title, windowOptions);
 }

@@ -325,6 +325,31 @@ TEST_F(CliDumpTest, DumpOfALoadedStage) {
     EXPECT_FALSE(bark["visible"].boolean);
 
     EXPECT_EQ(c[4]["lines"].Strings(), (std::vector<std::string>{"Hide"}));
+
+    // Each record's block name, as the registry holds it; decoded like every text of the stage.
+    EXPECT_EQ(start["name"].text, "Start");
+    EXPECT_EQ(player["name"].text, "Player");
+    EXPECT_EQ(dog["name"].text, "Dog");
+    EXPECT_EQ(c[4]["name"].text, "\xe7\x8a\xac");
+}
+
+// The name of a record is the block name the registry maps to its index, the entry written last
+// for it: a name that a later block or another letter case took over, and a block with no name,
+// give none.
+TEST_F(CliDumpTest, TheDumpNamesEachRecordByTheRegistry) {
+    Write("Stage4.dat", "/Chr Dog\nHide\n/\nHide\n/Chr Dog\nHide\n/Evt CAT\n/Evt cat\n/Evt player\n");
+    const Result r = RunProgram({"--headless", "--dump", "-", stage.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json& c = Dump(r)["charas"];
+    ASSERT_EQ(c.size(), 8u);
+    EXPECT_EQ(c[0]["name"].text, "Start");
+    EXPECT_TRUE(c[1]["name"].IsNull());  // "player" took the entry of Player over
+    EXPECT_TRUE(c[2]["name"].IsNull());  // the first Dog: the later one took the name
+    EXPECT_TRUE(c[3]["name"].IsNull());  // no name
+    EXPECT_EQ(c[4]["name"].text, "Dog");
+    EXPECT_TRUE(c[5]["name"].IsNull());
+    EXPECT_EQ(c[6]["name"].text, "cat");
+    EXPECT_EQ(c[7]["name"].text, "player");
 }
 
 TEST_F(CliDumpTest, MissingStageFile) {

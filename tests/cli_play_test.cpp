@@ -30,20 +30,26 @@ struct RunResult {
     std::string out;
     std::string err;
 
-    // The JSON dump that --dump - wrote after any message lines.
+    // The JSON dump that --dump - wrote: standard output holds nothing else.
     QJsonObject Dump() const {
-        const std::size_t start = out.find("{\n");
-        if (start == std::string::npos) {
-            ADD_FAILURE() << "no dump on stdout: " << out;
-            return {};
-        }
         QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out.substr(start)), &error);
-        EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << out;
         return doc.object();
     }
-    // What stdout holds before the dump: the message boxes.
-    std::string Messages() const { return out.substr(0, out.find("{\n")); }
+    // The message boxes' lines, which go to standard error beside the error boxes' when the dump
+    // goes to standard output.
+    std::string Messages() const {
+        std::string lines;
+        std::size_t p = 0;
+        while (p < err.size()) {
+            const std::size_t e = err.find('\n', p);
+            const std::string line = err.substr(p, e == std::string::npos ? std::string::npos : e - p + 1);
+            if (line.rfind("quenwick", 0) != 0) lines += line;
+            p = e == std::string::npos ? err.size() : e + 1;
+        }
+        return lines;
+    }
 };
 
 // A stage folder made current; runs of the program happen in it.
@@ -244,7 +250,7 @@ TEST_F(CliTest, AMalformedInputLineStopsTheRunBeforeAnythingRuns) {
         {"a tick that is no number", "x keydown Left\n", 1},
         {"a negative tick", "0 keydown Left\n# note\n\n-1 menu\n", 4},
         {"ticks that decrease", "2 menu\n1 menu\n", 2},
-        {"a tick beyond --ticks", "0 menu\n4 menu\n", 2},
+        {"a tick beyond the largest", "0 menu\n100000001 menu\n", 2},
         {"no event", "0\n", 1},
         {"an unknown event", "0 jump\n", 1},
         {"keydown without a key", "0 keydown\n", 1},
@@ -268,6 +274,49 @@ TEST_F(CliTest, AMalformedInputLineStopsTheRunBeforeAnythingRuns) {
         EXPECT_EQ(r.out, "");
         EXPECT_FALSE(fs::exists(dir.Path() / "shot.png"));
     }
+}
+
+// A recording replays to its end without --ticks; a shorter --ticks ends the run there, with one
+// note for the events it leaves out.
+TEST_F(CliTest, ARunLastsAsTheInputOrTicksSay) {
+    WriteCorridor(dir);
+    struct Case {
+        const char* name;
+        const char* args;
+        const char* input;
+        int ticks;
+        int x;
+        bool note;
+    };
+    const Case cases[] = {
+        {"no --ticks: to the last event", "--dump - .", "0 keydown Right\n3 keyup Right\n", 3, 4, false},
+        {"no --ticks: to the recording's # ticks line", "--dump - .", "0 keydown Right\n2 keyup Right\n# ticks 6\n", 6, 3,
+         false},
+        {"no --ticks, no events: no period", "--dump - .", "# nothing\n", 0, 1, false},
+        {"a shorter --ticks: later events are left out", "--ticks 2 --dump - .", "0 keydown Right\n5 keyup Right\n# ticks 9\n",
+         2, 3, true},
+        {"a longer --ticks: the run goes on", "--ticks 5 --dump - .", "0 keydown Right\n2 keyup Right\n", 5, 3, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const RunResult r = Run(k.args, k.input);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const QJsonObject d = r.Dump();
+        EXPECT_EQ(d["ticks"].toInt(), k.ticks);
+        EXPECT_EQ(Chara(d, 1)["x"].toInt(), k.x);
+        if (k.note) EXPECT_EQ(r.err, "quenwick: in.txt: the events after tick 2 are not delivered (the run lasts 2 ticks)\n");
+        else EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST_F(CliTest, MessageLinesGoToStandardOutputUnlessTheDumpDoes) {
+    WriteCorridor(dir);
+    const RunResult toFile = Run("--dump dump.json .", "0 click 3 1\n");
+    EXPECT_EQ(toFile.out, "Position: 3,1\n");
+    EXPECT_EQ(toFile.err, "");
+    const RunResult toStdout = Run("--dump - .", "0 click 3 1\n");
+    EXPECT_EQ(toStdout.Dump()["messages"].toArray().size(), 1);
+    EXPECT_EQ(toStdout.err, "Position: 3,1\n");
 }
 
 TEST_F(CliTest, CommentsBlankLinesCarriageReturnsAndRepeatedTicksAreFine) {

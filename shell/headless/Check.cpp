@@ -343,14 +343,9 @@ void Checker::CheckBitmap(std::string_view file, int line) {
 }
 
 std::string Checker::NameOf(const TChara* c) const {
-    std::int32_t index = -1;
     for (std::size_t i = 0; i < FForm.FCharas.size(); ++i)
-        if (FForm.FCharas[i].get() == c) index = static_cast<std::int32_t>(i);
-    for (int e = 0; e < FForm.FVariable->Count(); ++e) {
-        const std::string entry = FForm.FVariable->Entry(e);
-        const std::string name = entry.substr(0, entry.find('='));
-        if (FForm.FVariable->GetBlock(name) == index) return Shown(name);
-    }
+        if (FForm.FCharas[i].get() == c)
+            if (const auto name = FForm.FVariable->BlockNameOf(static_cast<std::int32_t>(i))) return Shown(*name);
     return "the block without a name";
 }
 

@@ -90,7 +90,8 @@ std::string DumpJson(const TfmMain& f, const RunLog& log, std::int64_t ticks) {
         std::string il = "null";
         for (std::size_t k = 0; k < f.FImageLists.size(); ++k)
             if (&f.FImageLists[k]->list == c.ImageList) il = std::to_string(k);
-        o += il + "}";
+        const std::optional<std::string> name = f.FVariable ? f.FVariable->BlockNameOf(static_cast<std::int32_t>(i)) : std::nullopt;
+        o += il + ", \"name\": " + (name ? JsonString(*name) : std::string("null")) + "}";
     }
     o += f.FCharas.empty() ? "],\n" : "\n  ],\n";
     o += "  \"errors\": [";

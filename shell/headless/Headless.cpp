@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "game/MainForm.h"
+#include "shell/headless/Dump.h"
 #include "shell/headless/Session.h"
 #include "shell/platform/Keys.h"
 #include "shell/platform/Png.h"
@@ -53,39 +54,66 @@ TBitmap ShownPicture(const TfmMain& form) {
     return TBitmap(form.ClientWidth(), form.ClientHeight());
 }
 
+void Say(const std::function<void(std::string_view)>& to, const std::string& line) {
+    if (to) to(line);
+}
+
 }  // namespace
 
-int RunHeadless(const HeadlessOptions& options) {
+HeadlessRun RunHeadlessGame(const HeadlessOptions& options) {
+    HeadlessRun run;
+    run.ticks = options.ticks ? *options.ticks : options.input.End();
+    const std::vector<InputEvent>& events = options.input.events;
+    if (!events.empty() && events.back().tick > run.ticks)
+        Say(options.err, "quenwick: " + options.inputName + ": the events after tick " + std::to_string(run.ticks) +
+                             " are not delivered (the run lasts " + std::to_string(run.ticks) + " ticks)");
+
     GameSession game(options.title);
-    game.onErrorBox = [](const std::string& text, const std::string& caption) {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    };
-    game.onMessageBox = [](const std::string& text, const std::string& caption) {
-        std::printf("%s: %s\n", caption.c_str(), text.c_str());
-        std::fflush(stdout);
+    game.onErrorBox = [&](const std::string& text, const std::string& caption) { Say(options.err, caption + ": " + text); };
+    game.onMessageBox = [&](const std::string& text, const std::string& caption) {
+        Say(options.dumpToStdout ? options.err : options.out, caption + ": " + text);
     };
     TfmMain& form = *game.form;
     game.Show();
     bool shiftDown = false;
     std::size_t next = 0;
     const auto deliverTick = [&](std::int64_t tick) {
-        while (next < options.events.size() && options.events[next].tick == tick)
-            Deliver(game, options.events[next++], shiftDown);
+        while (next < events.size() && events[next].tick == tick) Deliver(game, events[next++], shiftDown);
     };
     deliverTick(0);
-    for (std::int64_t p = 1; p <= options.ticks; ++p) {
+    for (std::int64_t p = 1; p <= run.ticks; ++p) {
         game.Period();
         deliverTick(p);
     }
-    int status = game.log.errors.empty() ? 0 : 1;
-    if (options.dumpFile && !WriteText(*options.dumpFile, DumpJson(form, game.log, options.ticks))) status = 2;
-    if (options.shotFile) {
+    run.status = game.log.errors.empty() ? 0 : 1;
+    run.dump = DumpJson(form, game.log, run.ticks);
+    run.picture = ShownPicture(form);
+    form.FormDestroy();
+    return run;
+}
+
+int RunHeadless(const HeadlessOptions& given, const std::optional<std::string>& dumpFile,
+                const std::optional<std::string>& shotFile) {
+    HeadlessOptions options = given;
+    options.dumpToStdout = dumpFile == "-";
+    options.out = [](std::string_view line) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    };
+    options.err = [](std::string_view line) {
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fputc('\n', stderr);
+    };
+    const HeadlessRun run = RunHeadlessGame(options);
+    int status = run.status;
+    if (dumpFile && !WriteText(*dumpFile, run.dump)) status = 2;
+    if (shotFile) {
         std::string error;
-        if (!SavePng(ShownPicture(form), *options.shotFile, &error)) {
-            std::fprintf(stderr, "quenwick: cannot write %s: %s\n", options.shotFile->c_str(), error.c_str());
+        if (!SavePng(run.picture, *shotFile, &error)) {
+            std::fprintf(stderr, "quenwick: cannot write %s: %s\n", shotFile->c_str(), error.c_str());
             status = 2;
         }
     }
-    form.FormDestroy();
     return status;
 }

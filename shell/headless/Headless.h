@@ -1,23 +1,42 @@
-// The headless host: runs a TfmMain without a window, with simulated clock periods and timed
-// input events, and writes the dump and the shot at the end.
+// The headless host: runs a stage without a window, with simulated clock periods and timed input
+// events; the run happens in memory, so that the native program and the web page's test interface
+// give the same dump, picture and lines for the same stage and input.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
-#include "shell/headless/Dump.h"
 #include "shell/headless/Input.h"
+#include "shell/platform/Bitmap.h"
 
 struct HeadlessOptions {
-    std::int64_t ticks = 0;
-    std::vector<InputEvent> events;
-    std::optional<std::string> dumpFile;  // "-" is standard output
-    std::optional<std::string> shotFile;
+    std::optional<std::int64_t> ticks;  // the periods to run; none: as long as the input lasts
+    InputScript input;
+    std::string inputName = "input";    // the input file's name, for notes
+    // Standard output holds only the JSON dump: the message boxes' lines go to standard error.
+    bool dumpToStdout = false;
     std::string title = "quenwick";
+    // Where the run's lines go as they come.
+    std::function<void(std::string_view line)> out;
+    std::function<void(std::string_view line)> err;
 };
 
-// Runs the game headless in the current folder. Returns the exit status: 0 without error
-// boxes, 1 with at least one, 2 when the dump or the shot could not be written.
-int RunHeadless(const HeadlessOptions& options);
+struct HeadlessRun {
+    int status = 0;          // 0, or 1 when at least one error box was shown
+    std::int64_t ticks = 0;  // the periods that elapsed
+    std::string dump;        // the state at the end, as JSON
+    TBitmap picture;         // the picture the window would show at the end
+};
+
+// Runs the stage in the current folder: the show, the events of tick 0, then period by period a
+// tick (while the clock runs) and that period's events.
+HeadlessRun RunHeadlessGame(const HeadlessOptions& options);
+
+// The native headless run: its lines on standard output and error, the dump and the shot written
+// to their files ("-": standard output). Returns the exit status: 0, 1 with an error box, 2 when
+// the dump or the shot could not be written.
+int RunHeadless(const HeadlessOptions& options, const std::optional<std::string>& dumpFile,
+                const std::optional<std::string>& shotFile);

@@ -38,9 +38,14 @@ bool ParseKey(std::string_view s, std::uint16_t& key) {
 
 }  // namespace
 
-std::vector<InputEvent> ParseInputFile(const std::string& content, const std::string& fileName,
-                                        std::int64_t maxTick) {
-    std::vector<InputEvent> events;
+std::int64_t InputScript::End() const {
+    if (length) return *length;
+    return events.empty() ? 0 : events.back().tick;
+}
+
+InputScript ParseInputFile(const std::string& content, const std::string& fileName) {
+    InputScript script;
+    std::vector<InputEvent>& events = script.events;
     std::int64_t lastTick = 0;
     std::size_t lineNo = 0;
     std::size_t pos = 0;
@@ -56,13 +61,17 @@ std::vector<InputEvent> ParseInputFile(const std::string& content, const std::st
         };
         const std::vector<std::string_view> w = Words(line);
         if (w.empty() || w[0].front() == '#') {
+            // "# ticks N": how long the recorded session lasted.
+            std::int64_t n = 0;
+            if (w.size() == 3 && w[0] == "#" && w[1] == "ticks" && ParseInt(w[2], n) && n >= 0 && n <= kMaxInputTick)
+                script.length = n;
             if (eol == content.size()) break;
             continue;
         }
         InputEvent ev;
         if (!ParseInt(w[0], ev.tick) || ev.tick < 0) fail("bad tick '" + std::string(w[0]) + "'");
         if (ev.tick < lastTick) fail("tick " + std::to_string(ev.tick) + " is before the previous line's tick " + std::to_string(lastTick));
-        if (ev.tick > maxTick) fail("tick " + std::to_string(ev.tick) + " is beyond --ticks " + std::to_string(maxTick));
+        if (ev.tick > kMaxInputTick) fail("tick " + std::to_string(ev.tick) + " is beyond the largest, " + std::to_string(kMaxInputTick));
         if (w.size() < 2) fail("missing event after the tick");
         const std::string_view kind = w[1];
         if (kind == "keydown" || kind == "keyup") {
@@ -89,5 +98,5 @@ std::vector<InputEvent> ParseInputFile(const std::string& content, const std::st
         events.push_back(ev);
         if (eol == content.size()) break;
     }
-    return events;
+    return script;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,7 +25,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The events of an input file and how long the session it records lasted.
+struct InputScript {
+    std::vector<InputEvent> events;
+    std::optional<std::int64_t> length;  // its "# ticks N" line, which a recording writes last
+
+    // The periods a run of this input lasts when no count is given: its "# ticks N", else the
+    // tick of its last event.
+    std::int64_t End() const;
+};
+
+// The largest tick an input file may name: about 145 days of play.
+constexpr std::int64_t kMaxInputTick = 100'000'000;
+
 // Parses the content of an input file named fileName (for messages). Ticks must not decrease
-// and must not exceed maxTick.
-std::vector<InputEvent> ParseInputFile(const std::string& content, const std::string& fileName,
-                                        std::int64_t maxTick);
+// and must not exceed kMaxInputTick.
+InputScript ParseInputFile(const std::string& content, const std::string& fileName);
