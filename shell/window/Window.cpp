@@ -27,7 +27,7 @@
 #include "shell/platform/Keys.h"
 #include "shell/platform/Png.h"
 #include "shell/window/DebugView.h"
-#include "shell/window/Recorder.h"
+#include "shell/headless/Recorder.h"
 #include "shell/window/Watch.h"
 
 namespace fs = std::filesystem;
@@ -59,7 +59,7 @@ GameWindow::GameWindow(TApplication& app, const WindowOptions& options, QWidget*
         FNotice.clear();
         update();
     });
-    if (FOptions.recordFile) FRecorder = std::make_unique<InputRecorder>(*FOptions.recordFile);
+    if (FOptions.recordFile) FRecord = std::make_unique<RecordFile>(*FOptions.recordFile);
     if (FOptions.watch) {
         FWatcher = std::make_unique<StageWatcher>();
         FWatcher->OnChanged = [this](const std::set<fs::path>& changed) { WatchedFilesChanged(changed); };
@@ -80,7 +80,7 @@ GameWindow::~GameWindow() {
 }
 
 void GameWindow::Finish() {
-    if (FRecorder) FRecorder->Finish(*FForm);
+    if (FRecord) FRecord->Close(*FForm);
     if (!FDestroyed) {
         FDestroyed = true;
         FForm->Timer.OnChange = nullptr;
@@ -88,7 +88,7 @@ void GameWindow::Finish() {
     }
 }
 
-std::string GameWindow::RecordError() const { return FRecorder && !FRecorder->Ok() ? FRecorder->Error() : ""; }
+std::string GameWindow::RecordError() const { return FRecord && !FRecord->Ok() ? FRecord->Error() : ""; }
 
 template <class F>
 void GameWindow::Call(F&& f) {
@@ -314,7 +314,7 @@ void GameWindow::keyPressEvent(QKeyEvent* event) {
     const TShiftState shift{shiftHeld, (event->modifiers() & Qt::AltModifier) != 0,
                             (event->modifiers() & Qt::ControlModifier) != 0};
     // A held key repeats its key down, as on Windows; the game sees each, so the record has each.
-    if (FRecorder) FRecorder->Key(*FForm, true, key, shiftHeld);
+    if (FRecord) FRecord->Recorder().Key(*FForm, true, key, shiftHeld);
     Call([&] { FForm->FormKeyDown(key, shift); });
     ToolKey(*event);
 }
@@ -328,15 +328,15 @@ void GameWindow::keyReleaseEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Shift) shiftHeld = false;
     const TShiftState shift{shiftHeld, (event->modifiers() & Qt::AltModifier) != 0,
                             (event->modifiers() & Qt::ControlModifier) != 0};
-    if (FRecorder) FRecorder->Key(*FForm, false, key, shiftHeld);
+    if (FRecord) FRecord->Recorder().Key(*FForm, false, key, shiftHeld);
     Call([&] { FForm->FormKeyUp(key, shift); });
 }
 
 void GameWindow::focusOutEvent(QFocusEvent* event) {
     // A key released in another window is never seen here: let go of the arrows now, so the
     // player does not walk on by itself. The Shift latch stays as it is. A replay sees key ups.
-    if (FRecorder)
-        for (std::uint16_t vk : FForm->HeldArrows()) FRecorder->SilentKeyUp(*FForm, vk);
+    if (FRecord)
+        for (std::uint16_t vk : FForm->HeldArrows()) FRecord->Recorder().SilentKeyUp(*FForm, vk);
     FForm->ReleaseHeldArrows();
     QWidget::focusOutEvent(event);
 }
@@ -355,7 +355,7 @@ void GameWindow::mousePressEvent(QMouseEvent* event) {
         case Qt::MiddleButton: button = TMouseButton::mbMiddle; break;
         default: return;
     }
-    if (FRecorder) FRecorder->Click(*FForm, p.x(), p.y(), button);
+    if (FRecord) FRecord->Recorder().Click(*FForm, p.x(), p.y(), button);
     Call([&] { FForm->imgMainMouseDown(button, shift, p.x(), p.y()); });
     if (button == TMouseButton::mbRight) OpenMenu(event->globalPosition().toPoint());
 }
@@ -376,7 +376,7 @@ void GameWindow::OpenMenu(const QPoint& globalPos) {
     QMenu menu(this);
     QAction* start = menu.addAction(QString::fromStdString(FForm->mnpStart.Caption));
     if (menu.exec(globalPos) != start) return;
-    if (FRecorder) FRecorder->Menu(*FForm);
+    if (FRecord) FRecord->Recorder().Menu(*FForm);
     Call([this] { FForm->mnpStartClick(); });
 }
 
@@ -405,7 +405,7 @@ void GameWindow::WatchedFilesChanged(const std::set<fs::path>& changed) {
         return;
     }
     FWatchError.clear();
-    if (FRecorder) FRecorder->Menu(*FForm);
+    if (FRecord) FRecord->Recorder().Menu(*FForm);
     // What the trial could not foresee (names the running stage left in the registry) is
     // shown in the window too, not in a box.
     auto box = std::exchange(FApp.OnErrorBox, [this](const std::string& text, const std::string&) {

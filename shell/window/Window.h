@@ -14,7 +14,7 @@
 #include "game/MainForm.h"
 
 class StageWatcher;
-class InputRecorder;
+class RecordFile;
 
 struct WindowOptions {
     int scale = 1;                          // kScaleMin .. kScaleMax
@@ -110,7 +110,7 @@ private:
     QString FNotice;
     QTimer FNoticeTimer;
     QString FWatchError;
-    std::unique_ptr<InputRecorder> FRecorder;
+    std::unique_ptr<RecordFile> FRecord;
     std::unique_ptr<StageWatcher> FWatcher;
 };
 

@@ -1,5 +1,5 @@
 // The input recorder: events in the --input format, with the Shift events a replay needs.
-#include "shell/window/Recorder.h"
+#include "shell/headless/Recorder.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,23 +8,12 @@
 
 #include "shell/platform/Keys.h"
 
-InputRecorder::InputRecorder(const std::string& file) : FOut(std::fopen(file.c_str(), "w")) {
-    if (FOut == nullptr) {
-        FError = std::strerror(errno);
-        return;
-    }
-    std::fputs("# quenwick session: TICK EVENT, replayed by --headless --ticks N --input\n", FOut);
-    std::fflush(FOut);
-}
-
-InputRecorder::~InputRecorder() {
-    if (FOut != nullptr) std::fclose(FOut);
+InputRecorder::InputRecorder(std::function<void(const std::string& line)> write) : FWrite(std::move(write)) {
+    FWrite("# quenwick session: TICK EVENT, replayed by --headless --input");
 }
 
 void InputRecorder::Line(std::int64_t tick, const std::string& event) {
-    if (FOut == nullptr) return;
-    std::fprintf(FOut, "%lld %s\n", static_cast<long long>(tick), event.c_str());
-    std::fflush(FOut);
+    if (!FFinished) FWrite(std::to_string(tick) + " " + event);
 }
 
 void InputRecorder::KeyLine(std::int64_t tick, bool down, std::uint16_t key) {
@@ -68,8 +57,28 @@ void InputRecorder::Click(const TfmMain& form, int x, int y, TMouseButton button
 void InputRecorder::Menu(const TfmMain& form) { Line(form.TickCount, "menu"); }
 
 void InputRecorder::Finish(const TfmMain& form) {
+    if (FFinished) return;
+    FWrite("# ticks " + std::to_string(form.TickCount));
+    FFinished = true;
+}
+
+RecordFile::RecordFile(const std::string& file)
+    : FOut(std::fopen(file.c_str(), "w")), FRecorder([this](const std::string& line) {
+          if (FOut == nullptr) return;
+          std::fputs(line.c_str(), FOut);
+          std::fputc('\n', FOut);
+          std::fflush(FOut);
+      }) {
+    if (FOut == nullptr) FError = std::strerror(errno);
+}
+
+RecordFile::~RecordFile() {
+    if (FOut != nullptr) std::fclose(FOut);
+}
+
+void RecordFile::Close(const TfmMain& form) {
     if (FOut == nullptr) return;
-    std::fprintf(FOut, "# ticks %lld\n", static_cast<long long>(form.TickCount));
+    FRecorder.Finish(form);
     std::fclose(FOut);
     FOut = nullptr;
 }
