@@ -16,6 +16,8 @@
 #include "shell/headless/Check.h"
 #include "shell/headless/Headless.h"
 #include "shell/headless/Input.h"
+#include "shell/platform/Png.h"
+#include "shell/web/Export.h"
 #include "shell/window/Window.h"
 
 namespace {
@@ -33,6 +35,7 @@ const char* kUsage =
     "  --watch         window: reload when the stage file or a bitmap it loaded changes\n"
     "  --scale N       window: show the picture N (1..8) times larger, pixels sharp\n"
     "  --record FILE   window: write the session's events as an input file for --input\n"
+    "  --export-web OUT_DIR  write OUT_DIR/index.html, one web page that plays the stage\n"
     "  -h, --help      show this help and exit\n"
     "  --version       show the version and exit\n"
     "\n"
@@ -65,7 +68,7 @@ struct Request {
     bool headless = false;
     bool check = false;
     bool watch = false;
-    std::optional<std::string> ticks, input, dump, shot, scale, record, stageDir;
+    std::optional<std::string> ticks, input, dump, shot, scale, record, exportWeb, stageDir;
 };
 
 // Reads the arguments into r; a usage error comes back as its message.
@@ -77,6 +80,7 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args
     const std::pair<const char*, std::optional<std::string> Request::*> valued[] = {
         {"--ticks", &Request::ticks}, {"--input", &Request::input},   {"--dump", &Request::dump},
         {"--shot", &Request::shot},   {"--scale", &Request::scale},   {"--record", &Request::record},
+        {"--export-web", &Request::exportWeb},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -98,7 +102,54 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args
     if (!r.headless && (r.ticks || r.input || r.dump || r.shot)) return "--ticks, --input, --dump and --shot need --headless";
     if ((r.headless || r.check) && (r.watch || r.scale || r.record))
         return "--watch, --scale and --record need the window, not --headless or --check";
+    if (r.exportWeb && (r.headless || r.check || r.watch || r.scale || r.record))
+        return "--export-web goes alone, with a STAGE_DIR at the most";
     return std::nullopt;
+}
+
+bool WriteText(const std::string& file, const std::string& text) {
+    if (file == "-") {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+        return true;
+    }
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "quenwick: cannot write %s\n", file.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The native headless run: its lines on standard output and error, the dump and the shot written
+// to their files ("-": standard output). Returns the exit status: 0, 1 with an error box, 2 when
+// the dump or the shot could not be written.
+int RunHeadless(const HeadlessOptions& given, const std::optional<std::string>& dumpFile,
+                const std::optional<std::string>& shotFile) {
+    HeadlessOptions options = given;
+    options.dumpToStdout = dumpFile == "-";
+    options.out = [](std::string_view line) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    };
+    options.err = [](std::string_view line) {
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fputc('\n', stderr);
+    };
+    const HeadlessRun run = RunHeadlessGame(options);
+    int status = run.status;
+    if (dumpFile && !WriteText(*dumpFile, run.dump)) status = 2;
+    if (shotFile) {
+        std::string error;
+        if (!SavePng(run.picture, *shotFile, &error)) {
+            std::fprintf(stderr, "quenwick: cannot write %s: %s\n", shotFile->c_str(), error.c_str());
+            status = 2;
+        }
+    }
+    return status;
 }
 
 // A file name given to an option, taken relative to the folder where the program started.
@@ -138,6 +189,7 @@ int main(int argc, char** argv) {
     }
     const std::optional<std::string> dumpFile = FromStartFolder(r.dump);
     const std::optional<std::string> shotFile = FromStartFolder(r.shot);
+    const std::optional<std::string> exportDir = FromStartFolder(r.exportWeb);
     WindowOptions windowOptions;
     windowOptions.watch = r.watch;
     windowOptions.recordFile = FromStartFolder(r.record);
@@ -167,6 +219,18 @@ int main(int argc, char** argv) {
         if (ec) return UsageError("cannot enter " + *r.stageDir + ": " + ec.message());
     }
 
+    if (r.exportWeb) {
+#if QUENWICK_WEB
+        const std::optional<std::filesystem::path> engine = FindWebEngine();
+        if (!engine)
+            return UsageError("the web engine is not where this program looks for it (web/ beside the program, or "
+                              "share/quenwick/web): build it again");
+        return ExportWeb(*exportDir, *engine);
+#else
+        return UsageError("this build has no web engine: configure it with -DQUENWICK_WEB=ON (which needs Debian's "
+                          "emscripten package) and build again");
+#endif
+    }
     if (r.check) return RunCheck(stdout);
     if (r.headless) return RunHeadless(options, dumpFile, shotFile);
     return RunWindow(argc, argv, options.title, windowOptions);

@@ -3,13 +3,11 @@
 #include "shell/headless/Headless.h"
 
 #include <cstdio>
-#include <fstream>
 
 #include "game/MainForm.h"
 #include "shell/headless/Dump.h"
 #include "shell/headless/Session.h"
 #include "shell/platform/Keys.h"
-#include "shell/platform/Png.h"
 
 namespace {
 
@@ -30,28 +28,6 @@ void Deliver(GameSession& game, const InputEvent& ev, bool& shiftDown) {
             break;
         case K::Menu: game.Menu(); break;
     }
-}
-
-bool WriteText(const std::string& file, const std::string& text) {
-    if (file == "-") {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-        return true;
-    }
-    std::ofstream out(file, std::ios::binary);
-    out << text;
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "quenwick: cannot write %s\n", file.c_str());
-        return false;
-    }
-    return true;
-}
-
-// The picture the window would show: the last frame, or white at the client size before one.
-TBitmap ShownPicture(const TfmMain& form) {
-    if (form.imgMain.HasPicture) return form.imgMain.Picture;
-    return TBitmap(form.ClientWidth(), form.ClientHeight());
 }
 
 void Say(const std::function<void(std::string_view)>& to, const std::string& line) {
@@ -90,30 +66,4 @@ HeadlessRun RunHeadlessGame(const HeadlessOptions& options) {
     run.picture = ShownPicture(form);
     form.FormDestroy();
     return run;
-}
-
-int RunHeadless(const HeadlessOptions& given, const std::optional<std::string>& dumpFile,
-                const std::optional<std::string>& shotFile) {
-    HeadlessOptions options = given;
-    options.dumpToStdout = dumpFile == "-";
-    options.out = [](std::string_view line) {
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-    };
-    options.err = [](std::string_view line) {
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fputc('\n', stderr);
-    };
-    const HeadlessRun run = RunHeadlessGame(options);
-    int status = run.status;
-    if (dumpFile && !WriteText(*dumpFile, run.dump)) status = 2;
-    if (shotFile) {
-        std::string error;
-        if (!SavePng(run.picture, *shotFile, &error)) {
-            std::fprintf(stderr, "quenwick: cannot write %s: %s\n", shotFile->c_str(), error.c_str());
-            status = 2;
-        }
-    }
-    return status;
 }

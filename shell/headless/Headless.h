@@ -34,9 +34,3 @@ struct HeadlessRun {
 // Runs the stage in the current folder: the show, the events of tick 0, then period by period a
 // tick (while the clock runs) and that period's events.
 HeadlessRun RunHeadlessGame(const HeadlessOptions& options);
-
-// The native headless run: its lines on standard output and error, the dump and the shot written
-// to their files ("-": standard output). Returns the exit status: 0, 1 with an error box, 2 when
-// the dump or the shot could not be written.
-int RunHeadless(const HeadlessOptions& options, const std::optional<std::string>& dumpFile,
-                const std::optional<std::string>& shotFile);

@@ -1,6 +1,11 @@
 // The windowless game: boxes logged, calls guarded.
 #include "shell/headless/Session.h"
 
+TBitmap ShownPicture(const TfmMain& form) {
+    if (form.imgMain.HasPicture) return form.imgMain.Picture;
+    return TBitmap(form.ClientWidth(), form.ClientHeight());
+}
+
 RecordingApp::RecordingApp(const std::string& title) {
     app.Title = title;
     app.OnErrorBox = [this](const std::string& text, const std::string& caption) {

@@ -18,6 +18,9 @@ struct RunLog {
     std::vector<std::pair<std::string, std::string>> messages;  // caption, text
 };
 
+// The picture the window shows: the last frame, or white at the client size before one.
+TBitmap ShownPicture(const TfmMain& form);
+
 // An application whose boxes are kept in a log instead of shown.
 struct RecordingApp {
     explicit RecordingApp(const std::string& title = "quenwick");

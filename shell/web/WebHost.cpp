@@ -1,0 +1,156 @@
+// The web host, compiled to WebAssembly: the page's script plays the part of the message loop
+// and calls these functions, which call the form's operations inside the application's guard. The
+// game runs in the page's current folder, where the page has put the stage's files. Boxes go to
+// the page, which shows them and holds the clock while one is open.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "chara/Chara.h"
+#include "shell/headless/Dump.h"
+#include "shell/headless/Headless.h"
+#include "shell/headless/Recorder.h"
+#include "shell/headless/Session.h"
+#include "shell/platform/Keys.h"
+
+// The page's side: shows a box (kind 0: the error box, 1: a message box) once the call returns.
+EM_JS(void, PageBox, (int kind, const char* text, const char* caption),
+      { Module.quenwickBox(kind, UTF8ToString(text), UTF8ToString(caption)); });
+
+namespace {
+
+struct WebGame {
+    GameSession session;
+    std::string recording;  // the session's events, in the input-file format
+    InputRecorder recorder{[this](const std::string& line) { recording += line + "\n"; }};
+    TBitmap picture;        // what qw_picture last handed out
+};
+
+std::unique_ptr<WebGame> game;
+
+// What qw_headless last produced.
+std::string headlessResult;
+TBitmap headlessPicture;
+std::string text;  // what a function returning text last returned
+
+const char* Hold(std::string s) {
+    text = std::move(s);
+    return text.c_str();
+}
+
+const std::uint8_t* Pixels(const TBitmap& picture, int* size) {
+    size[0] = picture.Width();
+    size[1] = picture.Height();
+    return reinterpret_cast<const std::uint8_t*>(picture.Data().data());
+}
+
+}  // namespace
+
+extern "C" {
+
+// A new game of the stage in the current folder, shown: the stage loads.
+EMSCRIPTEN_KEEPALIVE void qw_start(const char* title) {
+    game = std::make_unique<WebGame>();
+    game->session.app.Title = title;
+    game->session.onErrorBox = [](const std::string& text, const std::string& caption) {
+        PageBox(0, text.c_str(), caption.c_str());
+    };
+    game->session.onMessageBox = [](const std::string& text, const std::string& caption) {
+        PageBox(1, text.c_str(), caption.c_str());
+    };
+    game->session.Show();
+}
+
+// One clock period: a tick while the game's clock runs. Returns whether a tick ran.
+EMSCRIPTEN_KEEPALIVE int qw_period() {
+    if (!game || !game->session.form->Timer.Running()) return 0;
+    game->session.Tick();
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE void qw_key(int down, int code, int shift) {
+    if (!game) return;
+    const auto key = static_cast<std::uint16_t>(code);
+    game->recorder.Key(*game->session.form, down != 0, key, shift != 0);
+    if (down) game->session.KeyDown(key, shift != 0);
+    else game->session.KeyUp(key, shift != 0);
+}
+
+// button: 0 left, 1 right, 2 middle; x and y in map pixels.
+EMSCRIPTEN_KEEPALIVE void qw_mouse(int button, int x, int y, int shift) {
+    if (!game) return;
+    const TMouseButton b = button == 0 ? TMouseButton::mbLeft : button == 1 ? TMouseButton::mbRight : TMouseButton::mbMiddle;
+    game->recorder.Click(*game->session.form, x, y, b);
+    game->session.Click(x, y, b, TShiftState{shift != 0, false, false});
+}
+
+// The popup menu's one item was chosen: the stage starts again from its file.
+EMSCRIPTEN_KEEPALIVE void qw_menu() {
+    if (!game) return;
+    game->recorder.Menu(*game->session.form);
+    game->session.Menu();
+}
+
+// The page lost the keyboard: keys released elsewhere are never seen, so the arrows are let go.
+EMSCRIPTEN_KEEPALIVE void qw_focus_lost() {
+    if (!game) return;
+    TfmMain& form = *game->session.form;
+    for (std::uint16_t key : form.HeldArrows()) game->recorder.SilentKeyUp(form, key);
+    form.ReleaseHeldArrows();
+}
+
+// The picture the window would show now, R, G, B, 255 a pixel; size gets its width and height.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* qw_picture(int* size) {
+    if (!game) return nullptr;
+    game->picture = ShownPicture(*game->session.form);
+    return Pixels(game->picture, size);
+}
+
+EMSCRIPTEN_KEEPALIVE double qw_tick_count() { return game ? static_cast<double>(game->session.form->TickCount) : 0; }
+
+// 0: the window's caption, 1: the popup menu item's caption.
+EMSCRIPTEN_KEEPALIVE const char* qw_text(int which) {
+    if (!game) return "";
+    const TfmMain& form = *game->session.form;
+    return Hold(which == 0 ? form.Caption : form.mnpStart.Caption);
+}
+
+// The session so far as an input file, with its closing "# ticks N" line.
+EMSCRIPTEN_KEEPALIVE const char* qw_recording() {
+    if (!game) return "";
+    return Hold(game->recording + "# ticks " + std::to_string(game->session.form->TickCount) + "\n");
+}
+
+// A headless run of the stage in the current folder in a game of its own, as the native
+// program's --headless --dump - runs it: ticks below 0 means none given; input may be null.
+// Returns {"exit": N, "dump": {...} or null, "stderr": "..."}; qw_headless_picture gives the shot.
+EMSCRIPTEN_KEEPALIVE const char* qw_headless(double ticks, const char* input) {
+    std::string err;
+    HeadlessOptions options;
+    options.dumpToStdout = true;
+    options.err = [&](std::string_view line) {
+        err.append(line);
+        err += '\n';
+    };
+    if (ticks >= 0) options.ticks = static_cast<std::int64_t>(ticks);
+    if (input != nullptr) {
+        try {
+            options.input = ParseInputFile(input, options.inputName);
+        } catch (const InputFileError& e) {
+            headlessPicture = TBitmap();
+            headlessResult = "{\"exit\": 2, \"dump\": null, \"stderr\": " + JsonString(std::string("quenwick: ") + e.what()) + "}";
+            return headlessResult.c_str();
+        }
+    }
+    HeadlessRun run = RunHeadlessGame(options);
+    headlessPicture = std::move(run.picture);
+    if (!err.empty()) err.pop_back();
+    headlessResult = "{\"exit\": " + std::to_string(run.status) + ", \"dump\": " + run.dump + ", \"stderr\": " + JsonString(err) + "}";
+    return headlessResult.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* qw_headless_picture(int* size) { return Pixels(headlessPicture, size); }
+
+}  // extern "C"
