@@ -22,7 +22,7 @@ mkdir -p "$build"
 (
   flock 9
   if [ ! -f "$build/CMakeCache.txt" ]; then
-    CC=clang CXX=clang++ cmake -S . -B "$build" -DQUENWICK_FUZZ=ON -DCMAKE_BUILD_TYPE= >/dev/null
+    CC=clang CXX=clang++ cmake -S . -B "$build" -DQUENWICK_FUZZ=ON -DQUENWICK_WEB=OFF -DCMAKE_BUILD_TYPE= >/dev/null
   fi
   cmake --build "$build" --target "$target" -j"$(nproc)" >/dev/null
 ) 9>"$build/.build-lock"

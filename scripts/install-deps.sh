@@ -8,7 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils imagemagick time valgrind
-  fonts-ipafont-gothic unicode-data
+  fonts-ipafont-gothic unicode-data zlib1g-dev
+  emscripten chromium
 )
 
 missing=()
@@ -17,6 +18,9 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+# Node.js runs emscripten and the web tests; the machine's own is used when there is one.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""

@@ -8,10 +8,12 @@ jobs="$(nproc)"
 
 echo "== normal build"
 scripts/build.sh
+# The web tests' driver for Chromium, as locked in tests/web/package-lock.json.
+npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUENWICK_SANITIZE=ON -DQUENWICK_BENCH=OFF >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUENWICK_SANITIZE=ON -DQUENWICK_BENCH=OFF -DQUENWICK_WEB=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"

@@ -374,6 +374,17 @@ TEST_F(CliDumpTest, DumpFileIsTakenFromTheStartingFolder) {
     EXPECT_EQ(d["charas"][2]["x"].number, 1);
 }
 
+// A build without the web engine says how to get one, and exits 2 without writing anything.
+TEST_F(CliDumpTest, ExportWithoutTheWebEngineSaysHowToGetIt) {
+    if (QUENWICK_WEB) GTEST_SKIP() << "this build has the web engine; the web tests export";
+    Write("Stage4.dat", "/Chr Dog\nPos,1,2\n");
+    const Result r = RunProgram({"--export-web", (dir.Path() / "page").string(), stage.string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(LineCount(r.err), 1);
+    EXPECT_NE(r.err.find("-DQUENWICK_WEB=ON"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir.Path() / "page"));
+}
+
 TEST_F(CliDumpTest, HelpAndVersionExitZero) {
     const Result help = RunProgram({"--help"});
     EXPECT_EQ(help.status, 0);
@@ -395,6 +406,8 @@ TEST_F(CliDumpTest, UsageErrorsExitTwoWithOneLine) {
         {"--dump", "-", stage.string()},     // a headless option without --headless
         {"--headless", "--ticks", "many"},
         {"--headless", stage.string(), stage.string()},
+        {"--export-web"},                             // a missing value
+        {"--export-web", "out", "--headless", stage.string()},  // the export goes alone
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));

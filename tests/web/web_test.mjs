@@ -1,0 +1,420 @@
+// The web page's tests: stages exported with `quenwick --export-web`, opened from file:// in
+// Debian's Chromium (headless) driven by playwright-core. The page's test interface must give what
+// the native `--headless` gives for a table of stages; the page as a player sees it must play as
+// the window does (keys, the probe, the menu, error boxes, the touch pad), checked by replaying
+// the page's own recording natively and comparing the pictures pixel for pixel.
+//
+//   node web_test.mjs QUENWICK_BINARY SOURCE_DIR
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, rmSync, cpSync, existsSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { pathToFileURL } from "node:url";
+import { chromium } from "playwright-core";
+
+const [quenwick, sourceDir] = process.argv.slice(2).map((p) => resolve(p));
+if (!quenwick || !sourceDir) throw new Error("usage: node web_test.mjs QUENWICK_BINARY SOURCE_DIR");
+const work = mkdtempSync(join(tmpdir(), "quenwick-web-"));
+const CHROMIUM = process.env.QUENWICK_CHROMIUM || "/usr/bin/chromium";
+// As root, in a machine without network: no sandbox, and none of Chromium's own connections.
+const CHROMIUM_ARGS = ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+  "--disable-background-networking", "--disable-component-update", "--disable-sync"];
+
+// ---- Fixtures: bitmaps and stage folders made by code ----
+
+// A 24-bit BMP of w x h pixels; pixel(x, y) gives 0xRRGGBB.
+function bmp24(w, h, pixel) {
+  const stride = Math.ceil((w * 3) / 4) * 4;
+  const data = Buffer.alloc(54 + stride * h);
+  data.write("BM", 0, "latin1");
+  data.writeUInt32LE(data.length, 2);
+  data.writeUInt32LE(54, 10);
+  data.writeUInt32LE(40, 14);
+  data.writeInt32LE(w, 18);
+  data.writeInt32LE(h, 22);
+  data.writeUInt16LE(1, 26);
+  data.writeUInt16LE(24, 28);
+  for (let y = 0; y < h; ++y)
+    for (let x = 0; x < w; ++x) {
+      const c = pixel(x, y);
+      const at = 54 + (h - 1 - y) * stride + x * 3;
+      data[at] = c & 0xff;
+      data[at + 1] = (c >> 8) & 0xff;
+      data[at + 2] = (c >> 16) & 0xff;
+    }
+  return data;
+}
+
+// The same picture as a 16-bit 5-5-5 BMP, and as an RLE8 BMP with a two-colour palette.
+function bmp16(w, h, pixel) {
+  const stride = Math.ceil((w * 2) / 4) * 4;
+  const data = Buffer.alloc(54 + stride * h);
+  data.write("BM", 0, "latin1");
+  data.writeUInt32LE(data.length, 2);
+  data.writeUInt32LE(54, 10);
+  data.writeUInt32LE(40, 14);
+  data.writeInt32LE(w, 18);
+  data.writeInt32LE(h, 22);
+  data.writeUInt16LE(1, 26);
+  data.writeUInt16LE(16, 28);
+  for (let y = 0; y < h; ++y)
+    for (let x = 0; x < w; ++x) {
+      const c = pixel(x, y);
+      const v = (((c >> 19) & 31) << 10) | (((c >> 11) & 31) << 5) | ((c >> 3) & 31);
+      data.writeUInt16LE(v, 54 + (h - 1 - y) * stride + x * 2);
+    }
+  return data;
+}
+
+function bmpRle8(w, h, colours, index) {
+  const rows = [];
+  for (let y = h - 1; y >= 0; --y) {
+    for (let x = 0; x < w; ) {
+      let run = 1;
+      while (x + run < w && run < 255 && index(x + run, y) === index(x, y)) ++run;
+      rows.push(run, index(x, y));
+      x += run;
+    }
+    rows.push(0, y === 0 ? 1 : 0);
+  }
+  const header = Buffer.alloc(54 + 4 * colours.length);
+  header.write("BM", 0, "latin1");
+  header.writeUInt32LE(header.length + rows.length, 2);
+  header.writeUInt32LE(header.length, 10);
+  header.writeUInt32LE(40, 14);
+  header.writeInt32LE(w, 18);
+  header.writeInt32LE(h, 22);
+  header.writeUInt16LE(1, 26);
+  header.writeUInt16LE(8, 28);
+  header.writeUInt32LE(1, 30);
+  header.writeUInt32LE(colours.length, 46);
+  colours.forEach((c, i) => header.writeUInt32LE(c, 54 + 4 * i));
+  return Buffer.concat([header, Buffer.from(rows)]);
+}
+
+const RED = 0xff0000, BLUE = 0x0000ff, GREEN = 0x00ff00, YELLOW = 0xffff00, GREY = 0x808080;
+
+// Stages by name: files to write (name -> Buffer or string), and the runs to compare both ways.
+function testStages() {
+  const walkMap = bmp24(96, 64, (x, y) => (x > 70 ? GREEN : y < 20 ? BLUE : RED));
+  const back = bmp24(96, 64, (x, y) => ((x >> 3) + (y >> 3)) % 5 === 0 ? YELLOW : 0x30a040 + (x & 7));
+  const sheet = bmp24(64, 32, (x, y) => ((x - 8) % 16) ** 2 + ((y % 16) - 8) ** 2 < 40 ? 0x2040c0 + x : YELLOW);
+  return {
+    walk: {
+      files: {
+        "Stage4.dat": "/Chr Player\nImage,hero.bmp,16,16\nPos,20,40\nMotion,0,1,2,3\nRadius,5\nOnShift,\"Length,3\"\n" +
+          "OnNoShift,\"Length,8\"\n/Chr Ball\nImage,hero.bmp,16,16\nPos,60,10\nType,Fall\nLength,2\nRadius,6\n" +
+          "OnOut,\"Pos,60,0\"\nOnTouch,\"Player.Pos,20,40\"\nMotion,1,2\n/Start\nBack,back.bmp\nData,map.bmp\n",
+        "map.bmp": walkMap, "back.bmp": back, "hero.bmp": sheet,
+      },
+      runs: [
+        { ticks: 0 },
+        { ticks: 30 },
+        { ticks: 24, input: "0 keydown Right\n5 keyup Right\n6 keydown Up\n9 keydown Shift\n12 keyup Shift\n14 keyup Up\n" +
+          "15 click 30 30\n16 click 5 5 right\n18 menu\n19 keydown Down\n" },
+        { input: "0 keydown Right\n3 keyup Right\n# ticks 7\n" },
+        { ticks: 3, input: "0 keydown Right\n9 keyup Right\n" },
+        { ticks: 4, input: "0 keydown Right\n2 jump\n" },
+      ],
+    },
+    failing: {
+      files: {
+        "Stage4.dat": "/Chr Player\nPos,4,4\nType,Stop\nMotion,0\nOnEnd,\"Back,missing.bmp\"\n/Start\nData,map.bmp\n",
+        "map.bmp": walkMap,
+      },
+      runs: [{ ticks: 3 }, { ticks: 2, input: "1 click 2 3\n" }],
+    },
+    "names and pictures": {
+      files: {
+        // Shift-JIS names: a Greek block in two letter cases, a file named in katakana.
+        "Stage4.dat": Buffer.concat([
+          Buffer.from("/Chr Player\nPos,10,10\n/Evt ", "latin1"), Buffer.from([0x83, 0x9f]),
+          Buffer.from("\nPos,50,30\nImage,", "latin1"), Buffer.from([0x83, 0x5c]),
+          Buffer.from(".BMP,8,8\n/Start\nData,map.bmp\nBack,Back16.bmp\nPlayer.", "latin1"), Buffer.from([0x83, 0xbf]),
+          Buffer.from("\nplayer.image,rle.bmp,4,4\n", "latin1")]),
+        "map.bmp": walkMap,
+        "back16.bmp": bmp16(96, 64, (x, y) => (x < 30 ? 0xffffff : (x * 4) << 16 | (y * 4) << 8)),
+        "rle.bmp": bmpRle8(8, 8, [0x00ffff, 0xff0000], (x, y) => (x + y) % 3 === 0 ? 1 : 0),
+        "ソ.bmp": bmp24(16, 16, (x, y) => (x + y) % 2 ? 0xff00ff : 0x00ffff),
+      },
+      runs: [{ ticks: 2 }],
+    },
+  };
+}
+
+function writeStage(dir, files) {
+  mkdirSync(dir, { recursive: true });
+  for (const [name, content] of Object.entries(files)) writeFileSync(join(dir, name), content);
+}
+
+function run(args, options = {}) {
+  const r = spawnSync(quenwick, args, { encoding: "buffer", env: { ...process.env, QT_QPA_PLATFORM: "offscreen" }, ...options });
+  return { status: r.status, stdout: r.stdout.toString("utf8"), stderr: r.stderr.toString("utf8") };
+}
+
+function exportPage(stageDir, outDir) {
+  const r = run(["--export-web", outDir, stageDir]);
+  assert.equal(r.status, 0, r.stderr);
+  return pathToFileURL(join(outDir, "index.html")).href;
+}
+
+// The native headless run of a stage as the page's test interface describes it: started inside
+// the stage folder, the input file named "input".
+function nativeRun(stageDir, { ticks, input }) {
+  const shot = join(work, "native.png");
+  const args = ["--headless", "--dump", "-", "--shot", shot];
+  rmSync(shot, { force: true });
+  rmSync(join(stageDir, "input"), { force: true });
+  if (ticks !== undefined) args.push("--ticks", String(ticks));
+  if (input !== undefined) {
+    writeFileSync(join(stageDir, "input"), input);
+    args.push("--input", "input");
+  }
+  const r = run(args, { cwd: stageDir });
+  rmSync(join(stageDir, "input"), { force: true });
+  const picture = existsSync(shot) ? readFileSync(shot).toString("base64") : null;
+  return { exit: r.status, dump: r.status === 2 ? null : JSON.parse(r.stdout), stderr: r.stderr.replace(/\n$/, ""), shot: picture };
+}
+
+// ---- The browser ----
+
+let browser;
+before(async () => {
+  browser = await chromium.launch({ executablePath: CHROMIUM, args: CHROMIUM_ARGS });
+});
+after(async () => {
+  await browser?.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+async function openPage(url, contextOptions = {}) {
+  const context = await browser.newContext({ viewport: { width: 800, height: 600 }, ...contextOptions });
+  const page = await context.newPage();
+  const problems = [];
+  page.on("pageerror", (e) => problems.push(e.message));
+  await page.goto(url);
+  await page.waitForFunction(() => !document.getElementById("picture").hidden);
+  return { page, context, problems };
+}
+
+// Pixels of two PNG images (data URLs or base64) compared in the page: the number that differ.
+async function differingPixels(page, a, b) {
+  return page.evaluate(async ([a, b]) => {
+    const pixels = async (src) => {
+      const img = new Image();
+      img.src = src.startsWith("data:") ? src : "data:image/png;base64," + src;
+      await img.decode();
+      const c = document.createElement("canvas");
+      c.width = img.width;
+      c.height = img.height;
+      const x = c.getContext("2d");
+      x.drawImage(img, 0, 0);
+      return { w: img.width, h: img.height, data: x.getImageData(0, 0, img.width, img.height).data };
+    };
+    const [p, q] = [await pixels(a), await pixels(b)];
+    if (p.w !== q.w || p.h !== q.h) return -1;
+    let n = 0;
+    for (let i = 0; i < p.data.length; i += 4)
+      if (p.data[i] !== q.data[i] || p.data[i + 1] !== q.data[i + 1] || p.data[i + 2] !== q.data[i + 2]) ++n;
+    return n;
+  }, [a, b]);
+}
+
+// What the page shows now, with the recording that replays its session up to this moment.
+async function snapshot(page) {
+  return page.evaluate(async () => {
+    const recording = await window.quenwick.recording();
+    const canvas = document.getElementById("picture");
+    return { recording, picture: canvas.toDataURL("image/png"), ticks: await window.quenwick.tickCount() };
+  });
+}
+
+async function replayMatches(page, stageDir) {
+  const shown = await snapshot(page);
+  const native = nativeRun(stageDir, { input: shown.recording });
+  assert.equal(native.exit === 2, false, native.stderr);
+  assert.equal(native.dump.ticks, shown.ticks);
+  assert.equal(await differingPixels(page, shown.picture, native.shot), 0, "the page's picture is the replay's\n" + shown.recording);
+  return shown;
+}
+
+async function waitTicks(page, n) {
+  const ticks = () => page.evaluate(() => window.quenwick.tickCount());
+  const until = (await ticks()) + n;
+  while ((await ticks()) < until) await new Promise((r) => setTimeout(r, 20));
+}
+
+// ---- The tests ----
+
+test("the test interface runs a stage as --headless does: the same exit, dump, lines and shot", async () => {
+  const stages = testStages();
+  for (const [name, stage] of Object.entries(stages)) {
+    const dir = join(work, "stages", name);
+    writeStage(dir, stage.files);
+    const { page, context, problems } = await openPage(exportPage(dir, join(work, "pages", name)));
+    for (const options of stage.runs) {
+      const what = `${name} ${JSON.stringify(options)}`;
+      const native = nativeRun(dir, options);
+      const web = await page.evaluate((o) => window.quenwick.headless({ ...o, shot: true }), options);
+      assert.equal(web.exit, native.exit, what);
+      assert.deepEqual(web.dump, native.dump, what);
+      assert.equal(web.stderr, native.stderr, what);
+      if (native.exit === 2) assert.equal(web.shot, null, what);
+      else assert.equal(await differingPixels(page, web.shot, native.shot), 0, what);
+    }
+    assert.deepEqual(problems, []);
+    await context.close();
+  }
+});
+
+test("the exported demo stage plays in the page as in the window, keys and menu included", async () => {
+  const demo = join(sourceDir, "examples", "stage4");
+  const { page, context, problems } = await openPage(exportPage(demo, join(work, "pages", "demo")));
+  assert.equal(await page.title(), "Quenwick");
+  assert.equal(await page.evaluate(() => document.activeElement.id), "picture", "the page has the keyboard at once");
+  const size = await page.evaluate(() => [document.getElementById("picture").width, document.getElementById("picture").height]);
+  assert.deepEqual(size, [640, 480]);
+
+  await waitTicks(page, 2);
+  await page.keyboard.down("ArrowRight");
+  await waitTicks(page, 4);
+  await page.keyboard.down("Shift");
+  await waitTicks(page, 2);
+  await page.keyboard.up("Shift");
+  await page.keyboard.up("ArrowRight");
+  await page.keyboard.down("ArrowUp");
+  await waitTicks(page, 3);
+  await page.keyboard.up("ArrowUp");
+  const shown = await replayMatches(page, demo);
+  for (const line of ["keydown Right", "keydown Shift", "keyup Shift", "keyup Right", "keydown Up", "keyup Up"])
+    assert.match(shown.recording, new RegExp("^\\d+ " + line + "$", "m"), line);
+
+  // The menu: a right click opens it with its one item; choosing it starts the stage again.
+  await page.mouse.click(300, 300, { button: "right" });
+  const item = page.locator("#menu .item");
+  await item.waitFor();
+  assert.equal(await item.innerText(), "さいしょから(S)");
+  assert.equal(await item.locator("u").innerText(), "S");
+  await item.click();
+  await waitTicks(page, 2);
+  assert.match((await replayMatches(page, demo)).recording, /^\d+ menu$/m);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test("a left click shows the probe's box and holds the clock until OK", async () => {
+  const dir = join(work, "stages", "walk");
+  const { page, context } = await openPage(exportPage(dir, join(work, "pages", "probe")));
+  await waitTicks(page, 1);
+  const box = await page.locator("#picture").boundingBox();
+  const scale = box.width / 96;
+  await page.mouse.click(box.x + 30 * scale + 1, box.y + 20 * scale + 1);
+  const overlay = page.locator("#overlay.open");
+  await overlay.waitFor();
+  assert.equal(await overlay.locator(".caption").innerText(), "Position");
+  assert.equal(await overlay.locator(".text").innerText(), "30,20");
+  assert.equal(await overlay.locator(".stop").isVisible(), false, "no icon");
+  const held = await page.evaluate(() => window.quenwick.tickCount());
+  await page.waitForTimeout(600);
+  assert.equal(await page.evaluate(() => window.quenwick.tickCount()), held, "no tick while the box is open");
+  await page.keyboard.press("Enter");
+  await waitTicks(page, 2);
+  await replayMatches(page, dir);
+  await context.close();
+});
+
+test("an error box has the stop icon, the caption quenwick and the message with its full stop", async () => {
+  const dir = join(work, "stages", "shift-error");
+  writeStage(dir, {
+    "Stage4.dat": "/Chr Player\nPos,4,4\nOnShift,\"Back,missing.bmp\"\n/Start\nData,map.bmp\n",
+    "map.bmp": bmp24(40, 30, () => RED),
+  });
+  const { page, context } = await openPage(exportPage(dir, join(work, "pages", "shift-error")));
+  await waitTicks(page, 1);
+  await page.keyboard.down("Shift");
+  const overlay = page.locator("#overlay.open");
+  await overlay.waitFor();
+  assert.equal(await overlay.locator(".caption").innerText(), "quenwick");
+  assert.equal(await overlay.locator(".text").innerText(), "ﾌｧｲﾙ missing.bmp は開けません.");
+  assert.equal(await overlay.locator(".stop").isVisible(), true);
+  const held = await page.evaluate(() => window.quenwick.tickCount());
+  await page.waitForTimeout(400);
+  assert.equal(await page.evaluate(() => window.quenwick.tickCount()), held, "no tick while the box is open");
+  await overlay.locator("button").click();
+  await waitTicks(page, 1);
+  await context.close();
+});
+
+test("on a touch screen, the pad's buttons are held keys, and its Shift runs OnShift", async () => {
+  const dir = join(work, "stages", "walk");
+  const { page, context } = await openPage(exportPage(dir, join(work, "pages", "touch")), { hasTouch: true, isMobile: true });
+  assert.equal(await page.locator("#pad").isVisible(), true);
+  // Real touches, held and lifted: the browser makes them the pointer events a finger gives.
+  const cdp = await context.newCDPSession(page);
+  const touches = new Map();
+  const hold = async (code, down) => {
+    if (down) {
+      const b = await page.locator(`#pad button[data-key="${code}"]`).boundingBox();
+      touches.set(code, { x: b.x + b.width / 2, y: b.y + b.height / 2, id: code });
+    } else {
+      touches.delete(code);
+    }
+    // The device's active points after the change: a point missing from them is lifted.
+    await cdp.send("Input.dispatchTouchEvent", {
+      type: down ? "touchStart" : touches.size === 0 ? "touchEnd" : "touchMove",
+      touchPoints: [...touches.values()],
+    });
+  };
+  await waitTicks(page, 1);
+  await hold(39, true);
+  await waitTicks(page, 3);
+  await hold(16, true);
+  await waitTicks(page, 1);
+  await hold(16, false);
+  await hold(39, false);
+  await waitTicks(page, 1);
+  const shown = await replayMatches(page, dir);
+  const events = shown.recording.split("\n").filter((l) => /^\d+ key/.test(l)).map((l) => l.replace(/^\d+ /, ""));
+  assert.deepEqual(events, ["keydown Right", "keydown Shift", "keyup Shift", "keyup Right"]);
+  const native = nativeRun(dir, { input: shown.recording });
+  assert.equal(native.dump.charas[1].length, 8, "OnShift then OnNoShift ran");
+  await context.close();
+});
+
+test("keys held when the page loses the keyboard are let go, as the window does", async () => {
+  const dir = join(work, "stages", "walk");
+  const { page, context } = await openPage(exportPage(dir, join(work, "pages", "blur")));
+  await page.keyboard.down("ArrowRight");
+  await waitTicks(page, 2);
+  await page.evaluate(() => window.dispatchEvent(new Event("blur")));
+  await waitTicks(page, 2);
+  const shown = await replayMatches(page, dir);
+  assert.match(shown.recording, /^\d+ keyup Right$/m);
+  await context.close();
+});
+
+test("--export-web refuses what it cannot export, and replaces an earlier export", async () => {
+  const empty = join(work, "stages", "empty");
+  mkdirSync(empty, { recursive: true });
+  const none = run(["--export-web", join(work, "out-none"), empty]);
+  assert.equal(none.status, 2);
+  assert.match(none.stderr, /^quenwick: there is no Stage4\.dat in .*\n$/);
+  assert.equal(existsSync(join(work, "out-none")), false, "nothing is left behind");
+
+  const dir = join(work, "stages", "walk");
+  const busy = join(work, "out-busy");
+  mkdirSync(busy, { recursive: true });
+  writeFileSync(join(busy, "notes.txt"), "mine");
+  const refused = run(["--export-web", busy, dir]);
+  assert.equal(refused.status, 2);
+  assert.match(refused.stderr, /is not empty and holds no earlier export/);
+  assert.equal(readFileSync(join(busy, "notes.txt"), "utf8"), "mine");
+
+  const again = join(work, "out-again");
+  assert.equal(run(["--export-web", again, dir]).status, 0);
+  assert.equal(run(["--export-web", again, dir]).status, 0);
+  // The page is the only file, and holds no trace of the folder it came from.
+  assert.equal(readFileSync(join(again, "index.html"), "utf8").includes(dir), false);
+});
