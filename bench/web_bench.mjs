@@ -1,0 +1,141 @@
+// The web page against the native program, in one run of this script: the tick of bench_tick's
+// busy stage (500 animated 64 x 64 sprites on a 640 x 480 keyed background), the time the
+// exported demo page takes to its first frame in headless Chromium from file:// against the
+// native window's first paint (under Xvfb), and the page's weight against the demo folder.
+//
+//   node bench/web_bench.mjs build/quenwick [ROUNDS]     (after npm ci --prefix tests/web)
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, mkdirSync, writeFileSync, statSync, readdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve, dirname } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const { chromium } = await import(pathToFileURL(join(here, "..", "tests", "web", "node_modules", "playwright-core", "index.mjs")).href);
+const quenwick = resolve(process.argv[2] ?? "build/quenwick");
+const rounds = Number(process.argv[3] ?? 5);
+const work = mkdtempSync(join(tmpdir(), "quenwick-webbench-"));
+const demo = join(here, "..", "examples", "stage4");
+
+function bmp24(w, h, pixel) {
+  const stride = Math.ceil((w * 3) / 4) * 4;
+  const data = Buffer.alloc(54 + stride * h);
+  data.write("BM", 0, "latin1");
+  data.writeUInt32LE(data.length, 2);
+  data.writeUInt32LE(54, 10);
+  data.writeUInt32LE(40, 14);
+  data.writeInt32LE(w, 18);
+  data.writeInt32LE(h, 22);
+  data.writeUInt16LE(1, 26);
+  data.writeUInt16LE(24, 28);
+  for (let y = 0; y < h; ++y)
+    for (let x = 0; x < w; ++x) {
+      const c = pixel(x, y), at = 54 + (h - 1 - y) * stride + x * 3;
+      data[at] = c & 0xff;
+      data[at + 1] = (c >> 8) & 0xff;
+      data[at + 2] = (c >> 16) & 0xff;
+    }
+  return data;
+}
+
+// bench_tick's stage: the same background, sheet, map and 500 characters (colours as 0xRRGGBB).
+function writeBusyStage(dir) {
+  const W = 640, H = 480, CELL = 64, N = 500, YELLOW = 0xffff00;
+  mkdirSync(dir, { recursive: true });
+  writeFileSync(join(dir, "bg.bmp"), bmp24(W, H, (x, y) => {
+    const sky = y < 150, cx = (x % 80) - 40, cy = (y % 80) - 40;
+    return sky || (cx * cx + cy * cy < 24 * 24) ? YELLOW : 0x206020 + (x & 31);
+  }));
+  const sheet = bmp24(CELL * 4, CELL, (x, y) => {
+    const cx = (x % CELL) - 32, cy = y - 32;
+    return cx * cx + cy * cy < 28 * 28 ? 0xc05030 + Math.floor(x / CELL) * 0x100000 : YELLOW;
+  });
+  writeFileSync(join(dir, "spr.bmp"), sheet);
+  writeFileSync(join(dir, "hero.bmp"), sheet);
+  writeFileSync(join(dir, "map.bmp"), bmp24(W, H, () => 0xff0000));
+  let s = "/Chr Player\nImage,hero.bmp,64,64\nPos,320,240\nMotion,0,1,2,3\nRadius,10\n";
+  for (let i = 0; i < N; ++i)
+    s += `/Chr C${i}\nImage,spr.bmp,64,64\nPos,${((i * 97) % (W + 64)) - 32},${((i * 53) % (H + 64)) - 32}\nMotion,0,1,2,3\n`;
+  writeFileSync(join(dir, "Stage4.dat"), s + "/Start\nBack,bg.bmp\nData,map.bmp\n");
+}
+
+const stats = (v) => {
+  const s = [...v].sort((a, b) => a - b);
+  return { min: s[0], median: s[Math.floor(s.length / 2)], max: s[s.length - 1] };
+};
+const fmt = (x) => x.toFixed(3);
+const show = (name, v, unit = "") => {
+  const s = stats(v);
+  console.log(`${name}: median ${fmt(s.median)}${unit} (min ${fmt(s.min)} .. max ${fmt(s.max)}, ${v.length} rounds)`);
+  return s;
+};
+const wall = (args, opts) => {
+  const t0 = process.hrtime.bigint();
+  const r = spawnSync(quenwick, args, { stdio: "ignore", ...opts });
+  if (r.status !== 0) throw new Error(`quenwick ${args.join(" ")} exited ${r.status}`);
+  return Number(process.hrtime.bigint() - t0) / 1e6;
+};
+
+const TICKS = 400;
+const busy = join(work, "busy");
+writeBusyStage(busy);
+const exportPage = (stage, out) => {
+  const r = spawnSync(quenwick, ["--export-web", out, stage], { encoding: "utf8" });
+  if (r.status !== 0) throw new Error(r.stderr);
+  return pathToFileURL(join(out, "index.html")).href;
+};
+const busyPage = exportPage(busy, join(work, "busy-page"));
+const demoPage = exportPage(demo, join(work, "demo-page"));
+
+const browser = await chromium.launch({ executablePath: "/usr/bin/chromium",
+  args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+         "--disable-component-update", "--disable-sync"] });
+const page = await browser.newPage();
+await page.goto(busyPage);
+await page.waitForFunction(() => !document.getElementById("picture").hidden);
+
+// The tick: a run of TICKS periods less a run of none (the load), per period; page and native
+// rounds interleaved.
+const nativeTick = [], pageTick = [], ratio = [];
+for (let r = 0; r < rounds; ++r) {
+  const n = (wall(["--headless", "--ticks", String(TICKS)], { cwd: busy }) - wall(["--headless"], { cwd: busy })) / TICKS;
+  const p = await page.evaluate(async (ticks) => {
+    const time = async (t) => { const t0 = performance.now(); await window.quenwick.headless({ ticks: t }); return performance.now() - t0; };
+    return ((await time(ticks)) - (await time(0))) / ticks;
+  }, TICKS);
+  nativeTick.push(n * 1000);
+  pageTick.push(p * 1000);
+  ratio.push(p / n);
+}
+show("native tick, 500 sprites", nativeTick, " us");
+show("page tick, 500 sprites", pageTick, " us");
+show("page tick / native tick", ratio);
+
+// Start-up: the page to its first frame, the native window to its first paint.
+const display = ":" + (90 + Math.floor(Math.random() * 100));
+const xvfb = spawnSync("sh", ["-c", `Xvfb ${display} -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & echo $!`], { encoding: "utf8" });
+await new Promise((r) => setTimeout(r, 1000));
+const nativeOpen = [], pageOpen = [], openRatio = [];
+for (let r = 0; r < rounds; ++r) {
+  const n = wall([demo], { env: { ...process.env, DISPLAY: display, QUENWICK_QUIT_AFTER_FIRST_FRAME: "paint" } });
+  const fresh = await browser.newPage();
+  await fresh.goto(demoPage);
+  await fresh.waitForFunction(() => performance.getEntriesByName("quenwick-first-frame").length > 0);
+  const p = await fresh.evaluate(() => performance.getEntriesByName("quenwick-first-frame")[0].startTime);
+  await fresh.close();
+  nativeOpen.push(n);
+  pageOpen.push(p);
+  openRatio.push(p / n);
+}
+spawnSync("kill", [xvfb.stdout.trim()]);
+show("native window to its first paint", nativeOpen, " ms");
+show("page to its first frame", pageOpen, " ms");
+show("page start / native start", openRatio);
+
+const folderBytes = (dir) => readdirSync(dir, { withFileTypes: true }).reduce(
+  (sum, e) => sum + (e.isDirectory() ? folderBytes(join(dir, e.name)) : statSync(join(dir, e.name)).size), 0);
+const pageBytes = statSync(join(work, "demo-page", "index.html")).size;
+const demoBytes = folderBytes(demo);
+console.log(`demo page ${pageBytes} bytes, demo folder ${demoBytes} bytes: ${fmt(pageBytes / demoBytes)}x`);
+await browser.close();
+rmSync(work, { recursive: true, force: true });
