@@ -3,12 +3,15 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh test
 jobs="$(nproc)"
 
 echo "== normal build"
-scripts/build.sh
+scripts/build.sh -DQUENWICK_TESTS=ON -DQUENWICK_BENCH=ON
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== the Debian package: made, checked, installed, played and removed"
+packaging/test-package.sh build
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUENWICK_SANITIZE=ON -DQUENWICK_BENCH=OFF >/dev/null
