@@ -3,14 +3,17 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh test
 jobs="$(nproc)"
 
 echo "== normal build"
-scripts/build.sh
+scripts/build.sh -DQUENWICK_TESTS=ON -DQUENWICK_BENCH=ON
 # The web tests' driver for Chromium, as locked in tests/web/package-lock.json.
 npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== the Debian package: made, checked, installed, played and removed"
+packaging/test-package.sh build
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUENWICK_SANITIZE=ON -DQUENWICK_BENCH=OFF -DQUENWICK_WEB=OFF >/dev/null

@@ -13,6 +13,7 @@
 #include <malloc.h>
 #endif
 
+#include "shell/Installed.h"
 #include "shell/headless/Check.h"
 #include "shell/headless/Headless.h"
 #include "shell/headless/Input.h"
@@ -24,7 +25,8 @@ namespace {
 
 const char* kUsage =
     "usage: quenwick [options] [STAGE_DIR]\n"
-    "Plays the stage in STAGE_DIR/Stage4.dat (default: the current folder).\n"
+    "Plays the stage in STAGE_DIR/Stage4.dat (default: the current folder); STAGE_DIR may\n"
+    "also name the stage file itself (path/to/Stage4.dat).\n"
     "\n"
     "  --headless      run without a window; clock periods are simulated\n"
     "  --ticks N       headless: let N clock periods elapse (default 0)\n"
@@ -39,8 +41,9 @@ const char* kUsage =
     "  -h, --help      show this help and exit\n"
     "  --version       show the version and exit\n"
     "\n"
-    "In the window: F3 debug view, F11 fullscreen, F12 save the frame as a PNG in the\n"
-    "current folder, Ctrl+Plus and Ctrl+Minus change the scale.\n";
+    "In the window: F3 debug view, F11 fullscreen, F12 save the frame as a PNG, Ctrl+Plus\n"
+    "and Ctrl+Minus change the scale. Pictures go to the folder where quenwick was started,\n"
+    "or to the pictures folder when that one cannot be written. See quenwick(1).\n";
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "quenwick: %s\n", message.c_str());
@@ -152,6 +155,23 @@ int RunHeadless(const HeadlessOptions& given, const std::optional<std::string>& 
     return status;
 }
 
+// Enters the folder that STAGE_DIR names: the folder itself, or the folder of the stage file it
+// names. A usage error comes back as its message.
+std::optional<std::string> EnterStageDir(const std::string& stageDir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path folder = stageDir;
+    if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) {
+        if (!fs::is_regular_file(folder, ec) || !IsStageFileName(folder))
+            return "cannot enter " + stageDir + ": neither a folder nor a stage file (Stage4.dat)";
+        folder = folder.parent_path();
+        if (folder.empty()) folder = ".";
+    }
+    fs::current_path(folder, ec);
+    if (ec) return "cannot enter " + stageDir + ": " + ec.message();
+    return std::nullopt;
+}
+
 // A file name given to an option, taken relative to the folder where the program started.
 std::optional<std::string> FromStartFolder(const std::optional<std::string>& f) {
     if (!f || *f == "-") return f;
@@ -213,11 +233,8 @@ int main(int argc, char** argv) {
             return UsageError(e.what());
         }
     }
-    if (r.stageDir) {
-        std::error_code ec;
-        std::filesystem::current_path(*r.stageDir, ec);
-        if (ec) return UsageError("cannot enter " + *r.stageDir + ": " + ec.message());
-    }
+    if (r.stageDir)
+        if (const auto error = EnterStageDir(*r.stageDir)) return UsageError(*error);
 
     if (r.exportWeb) {
 #if QUENWICK_WEB
@@ -232,6 +249,9 @@ int main(int argc, char** argv) {
 #endif
     }
     if (r.check) return RunCheck(stdout);
+    // A player who started the program where there is no stage learns where one is.
+    if (const std::string hint = MissingStageHint(std::filesystem::current_path()); !hint.empty())
+        std::fprintf(stderr, "%s\n", hint.c_str());
     if (r.headless) return RunHeadless(options, dumpFile, shotFile);
     return RunWindow(argc, argv, options.title, windowOptions);
 }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/Installed.h"
 #include "tests/RunProgram.h"
 #include "tests/TestStage.h"
 
@@ -355,7 +356,10 @@ TEST_F(CliDumpTest, TheDumpNamesEachRecordByTheRegistry) {
 TEST_F(CliDumpTest, MissingStageFile) {
     const Result r = RunProgram({"--headless", "--dump", "-", stage.string()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "quenwick: ﾌｧｲﾙ Stage4.dat は開けません.\n");
+    // First the hint (where a stage is), then the game's own error box.
+    const std::string hint = MissingStageHint(fs::canonical(stage), fs::canonical(QUENWICK_BINARY).parent_path());
+    EXPECT_EQ(hint.rfind("quenwick: no Stage4.dat in " + fs::canonical(stage).string() + "; ", 0), 0u) << hint;
+    EXPECT_EQ(r.err, hint + "\nquenwick: ﾌｧｲﾙ Stage4.dat は開けません.\n");
     const Json d = Dump(r);
     EXPECT_EQ(d["errors"].Strings(), (std::vector<std::string>{"ﾌｧｲﾙ Stage4.dat は開けません."}));
     EXPECT_FALSE(d["timer"].boolean);
@@ -420,10 +424,33 @@ TEST_F(CliDumpTest, UsageErrorsExitTwoWithOneLine) {
     }
 }
 
+TEST_F(CliDumpTest, StageDirMayNameTheStageFileInAnyLetterCase) {
+    // Run from dir: a bare file name has no folder part and names the current folder.
+    const struct {
+        const char* folder;
+        const char* name;
+    } cases[] = {{"a", "Stage4.dat"}, {"b", "STAGE4.DAT"}, {"c", "stage4.dAT"}, {"", "Stage4.dat"}};
+    for (const auto& c : cases) {
+        const fs::path folder = dir.Path() / c.folder;
+        fs::create_directories(folder);
+        WriteFile(folder / c.name, "/Chr Dog\nPos,1,2\n");
+        const std::string arg = (fs::path(c.folder) / c.name).string();
+        SCOPED_TRACE(arg);
+        const Result r = RunProgram({"--headless", "--dump", "-", arg});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(Dump(r)["charas"][2]["x"].number, 1);
+        fs::remove(folder / c.name);
+    }
+}
+
 TEST_F(CliDumpTest, StageDirThatCannotBeEntered) {
     const fs::path file = dir.Path() / "plain.txt";
     WriteFile(file, "x");
-    const std::string cases[] = {(dir.Path() / "no-such-folder").string(), file.string()};
+    WriteSolid("garden.bmp", 4, 4, clRed);
+    const std::string cases[] = {(dir.Path() / "no-such-folder").string(), file.string(), (stage / "garden.bmp").string(),
+                                 (dir.Path() / "no-such-folder" / "Stage4.dat").string(),
+                                 (stage / "Stage4.dat").string()};
     for (const std::string& d : cases) {
         SCOPED_TRACE(d);
         const Result r = RunProgram({"--headless", "--dump", "-", d});

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "shell/Installed.h"
 #include "shell/platform/Files.h"
 #include "shell/platform/Text.h"
 
@@ -134,15 +135,13 @@ std::optional<std::string> PackStage(const fs::path& outDir, std::string& archiv
 
 std::optional<fs::path> FindWebEngine() {
     std::error_code ec;
-    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return std::nullopt;
-    for (const fs::path& dir : {program.parent_path() / "web", program.parent_path() / ".." / "share" / "quenwick" / "web"})
+    for (const fs::path& dir : {ProgramFolder() / "web", InstalledDataFolder() / "web"})
         if (fs::exists(dir / "quenwick-engine.wasm", ec) && fs::exists(dir / "page.html", ec)) return dir.lexically_normal();
     return std::nullopt;
 }
 
 int ExportWeb(const fs::path& outDir, const fs::path& engineDir) {
-    if (!FindStageFile("Stage4.dat")) return Fail("there is no Stage4.dat in " + fs::current_path().string());
+    if (!HasStageFile(".")) return Fail("there is no Stage4.dat in " + fs::current_path().string());
     if (const auto problem = CheckOutFolder(outDir)) return Fail(*problem);
 
     std::string page, engineJs, engineWasm;

@@ -26,8 +26,10 @@
 #include "game/StageFile.h"
 #include "shell/platform/Keys.h"
 #include "shell/platform/Png.h"
+#include "shell/window/AppIcon.h"
 #include "shell/window/DebugView.h"
 #include "shell/headless/Recorder.h"
+#include "shell/window/SaveFolder.h"
 #include "shell/window/Watch.h"
 
 namespace fs = std::filesystem;
@@ -42,6 +44,7 @@ GameWindow::GameWindow(TApplication& app, const WindowOptions& options, QWidget*
     : QWidget(parent), FApp(app), FForm(std::make_unique<TfmMain>(app)), FOptions(options),
       FScale(std::clamp(options.scale, kScaleMin, kScaleMax)) {
     setWindowTitle(QString::fromStdString(FForm->Caption));
+    setWindowIcon(QuenwickIcon());
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     // The form font: a Japanese Gothic, 12 pixels; the first installed family is taken.
@@ -288,7 +291,7 @@ void GameWindow::ShowNotice(const QString& text) {
 }
 
 std::optional<fs::path> GameWindow::SaveFrame() {
-    const fs::path folder = FOptions.startFolder.empty() ? fs::current_path() : FOptions.startFolder;
+    const fs::path folder = SaveFolder(FOptions.startFolder.empty() ? fs::current_path() : FOptions.startFolder);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     fs::path file = folder / ("quenwick-" + stamp.toStdString() + ".png");
     // Two saves within one second: the second gets a number rather than replacing the first.
@@ -466,6 +469,9 @@ void QuitAfterFirstPaintIfAsked(GameWindow& window) {
 
 int RunWindow(int argc, char** argv, const std::string& title, const WindowOptions& options) {
     QApplication qapp(argc, argv);
+    // The desktop entry's name: a desktop matches the window to its entry and icon by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quenwick"));
+    QApplication::setWindowIcon(QuenwickIcon());
     TApplication app;
     app.Title = title;
     InstallQtBoxes(app);

@@ -20,7 +20,8 @@ struct WindowOptions {
     int scale = 1;                          // kScaleMin .. kScaleMax
     bool watch = false;                     // reload when the stage's files change
     std::optional<std::string> recordFile;  // write the session's events here
-    std::filesystem::path startFolder;      // where F12 saves frames; empty: the current folder
+    std::filesystem::path startFolder;      // where the program started (empty: the current folder);
+                                            // F12 saves there when it can (see SaveFolder)
 };
 
 // The game's window. It owns the form, mirrors its client size (times the scale) and picture,
@@ -57,8 +58,9 @@ public:
 
     // The map pixel under a point of the window; none outside the picture.
     std::optional<QPoint> MapPoint(QPointF windowPos) const;
-    // Saves the current frame at map size as quenwick-YYYYMMDD-HHMMSS.png in the start folder
-    // and shows where; returns the file written, or nothing.
+    // Saves the current frame at map size as quenwick-YYYYMMDD-HHMMSS.png in the start folder,
+    // or where SaveFolder says when that cannot be written, and shows where; returns the file
+    // written, or nothing.
     std::optional<std::filesystem::path> SaveFrame();
 
     // Windows virtual-key code of a Qt key (0 for keys that have none); keypad: the key is on

@@ -1,0 +1,13 @@
+// Where the window saves pictures and clips (F12 and the tools that write files on a key).
+#pragma once
+
+#include <filesystem>
+
+// The start folder when a new file can be made there; else the user's pictures folder (as
+// `xdg-user-dir PICTURES` names it) when one can be made there; else the home folder. A program
+// started from the desktop menu runs in the installed demo's folder, which the user cannot write.
+std::filesystem::path SaveFolder(const std::filesystem::path& startFolder);
+
+// True when a new file can be made in folder. Tried, not read from the permission bits: root
+// may write anywhere by the bits, yet not on a read-only disk or in /proc.
+bool CanMakeFilesIn(const std::filesystem::path& folder);
