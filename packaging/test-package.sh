@@ -41,7 +41,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends="$(field Depends)"
 echo "   Depends: $depends"
 for dep in $(echo "$depends" | tr ',' '\n' | sed 's/(.*)//; s/|.*//; s/ //g'); do
-    case "$dep" in lib*) ;; *) fail "a dependency that is not a library: $dep" ;; esac
+    dpkg -L "$dep" 2>/dev/null | grep -q '\.so' || fail "a dependency that is no shared library: $dep"
 done
 ok "version, section, maintainer, description, dependencies"
 
@@ -136,6 +136,13 @@ status=0
 quenwick --headless "$demo/garden.bmp" 2>"$scratch/err" || status=$?
 [ "$status" -eq 2 ] && [ "$(wc -l <"$scratch/err")" -eq 1 ] || fail "quenwick on a bitmap: exit $status, $(cat "$scratch/err")"
 ok "a stage file starts its stage; a bitmap is a usage error"
+
+# The web engine, when the build made one, is installed with the program: the demo exports.
+if [ -d "$build/web" ]; then
+    quenwick --export-web "$scratch/page" /usr/share/quenwick/stage4 || fail "the installed quenwick --export-web"
+    grep -q 'content="quenwick --export-web"' "$scratch/page/index.html" || fail "the exported page"
+    ok "the installed program exports the demo as a web page"
+fi
 
 desktop-file-validate /usr/share/applications/quenwick.desktop || fail "desktop-file-validate"
 appstreamcli validate --no-net /usr/share/metainfo/*.metainfo.xml || fail "appstreamcli validate"
