@@ -35,7 +35,8 @@ void TfmMain::LoadImage(TChara* chara, const std::string& file, std::int32_t w, 
     const std::int32_t cached = FVariable->Get(key);
     if (cached >= 0) {
         // A block named like the key may have overwritten it: check before reading the list.
-        if (static_cast<std::size_t>(cached) >= FImageLists.size()) throw EListError();
+        if (static_cast<std::size_t>(cached) >= FImageLists.size())
+            throw EListError("the sheet's registry entry " + key + " was overwritten by a block's name");
         chara->ImageList = &FImageLists[static_cast<std::size_t>(cached)]->list;
         chara->DrCount = FVariable->Get(drKey);
         return;

@@ -48,7 +48,10 @@ void TfmMain::ClearCharas(std::vector<std::unique_ptr<TChara>>& list) {
 }
 
 TfmMain::TChara* TfmMain::CharaAt(std::int64_t i) const {
-    if (i < 0 || i >= static_cast<std::int64_t>(FCharas.size())) throw EListError();
+    if (i < 0 || i >= static_cast<std::int64_t>(FCharas.size()))
+        throw EListError("a name stands for block " + std::to_string(i) + ", and the stage has " +
+                         std::to_string(FCharas.size()) + " blocks (names of blocks that an earlier load of the stage had "
+                         "stay known after a restart)");
     return FCharas[static_cast<std::size_t>(i)].get();
 }
 

@@ -62,7 +62,8 @@ void TfmMain::RunScript(TChara* target, Script lines) {
             throw ERunLengthError(RunTooLongCause(RunWorkLimit, FRunningBlock, FRunningBlockLine, lineNo));
         try {
             Tokenise(item.text, tokens);  // from here on only the tokens are read, never item
-            if (tokens.count == 0) throw EListError();  // no token within the first 4095 bytes
+            if (tokens.count == 0)  // no token within the first 4095 bytes
+                throw EListError("the line's first word lies beyond its first 4095 bytes, which is all that is read of a line");
 
             const Dispatch d = DispatchLine(*this, target, tokens);
             if (Observer) Observer->LineDispatched(lineNo, d, tokens);

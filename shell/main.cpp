@@ -14,9 +14,12 @@
 #endif
 
 #include "shell/Installed.h"
+#include "game/MainForm.h"
+#include "game/StageFile.h"
 #include "shell/headless/Check.h"
 #include "shell/headless/Headless.h"
 #include "shell/headless/Input.h"
+#include "shell/platform/Files.h"
 #include "shell/platform/Png.h"
 #include "shell/web/Export.h"
 #include "shell/window/Window.h"
@@ -172,6 +175,20 @@ std::optional<std::string> EnterStageDir(const std::string& stageDir) {
     return std::nullopt;
 }
 
+// The stage file as the author names it from the folder where the program started: the path the
+// checker's findings and the error lines begin with ("games/a/Stage4.dat"). Called in the stage's
+// folder.
+std::string StagePathFromStart(const std::optional<std::string>& stageDirArg) {
+    namespace fs = std::filesystem;
+    const std::optional<fs::path> onDisk = FindStageFile(StageFileName(kStageName));
+    const fs::path name = onDisk ? onDisk->filename() : fs::path(StageFileName(kStageName));
+    if (!stageDirArg) return name.string();
+    std::error_code ec;
+    fs::path folder = *stageDirArg;
+    if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) folder = folder.parent_path();
+    return (folder / name).string();
+}
+
 // A file name given to an option, taken relative to the folder where the program started.
 std::optional<std::string> FromStartFolder(const std::optional<std::string>& f) {
     if (!f || *f == "-") return f;
@@ -248,7 +265,10 @@ int main(int argc, char** argv) {
                           "emscripten package) and build again");
 #endif
     }
-    if (r.check) return RunCheck(stdout);
+    const std::string stagePath = StagePathFromStart(r.stageDir);
+    options.stagePath = stagePath;
+    windowOptions.stagePath = stagePath;
+    if (r.check) return RunCheck(stdout, stagePath);
     // A player who started the program where there is no stage learns where one is.
     if (const std::string hint = MissingStageHint(std::filesystem::current_path()); !hint.empty())
         std::fprintf(stderr, "%s\n", hint.c_str());

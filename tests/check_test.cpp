@@ -213,14 +213,17 @@ TEST(CheckCommand, ExitsZeroWhenCleanOneWithFindingsTwoForUsage) {
     EXPECT_EQ(ok.status, 0) << ok.err;
     EXPECT_EQ(ok.out, "");
 
-    TempDir faulty;
-    faulty.WriteStage("/Chr Player\r\nPos,1\r\n\r\nBnag\r\n");
-    const Result bad = RunProgram({"--check", faulty.Path().string()});
+    // Findings name the stage file as the folder was named, from where the program started, so
+    // that an editor can open it: here games/a/Stage4.dat, from the folder above games.
+    TempDir top;
+    fs::create_directories(top.Path() / "games" / "a");
+    WriteFile(top.Path() / "games" / "a" / "Stage4.dat", "/Chr Player\r\nPos,1\r\n\r\nBnag\r\n");
+    const Result bad = RunProgram({"--check", "games/a"});
     EXPECT_EQ(bad.status, 1) << bad.err;
     EXPECT_EQ(bad.out,
-              "Stage4.dat:2: warning: Pos needs 2 numbers (x and y); with fewer, this line is tried as a block name "
-              "and does nothing\n"
-              "Stage4.dat:4: warning: Bnag is neither a command nor a block; this line does nothing\n");
+              "games/a/Stage4.dat:2: warning: Pos needs 2 numbers (x and y); with fewer, this line is tried as a block "
+              "name and does nothing\n"
+              "games/a/Stage4.dat:4: warning: Bnag is neither a command nor a block; this line does nothing\n");
     EXPECT_EQ(bad.err, "");
 
     // The check needs no --headless; a missing folder or an unknown option is a usage error.
@@ -230,7 +233,8 @@ TEST(CheckCommand, ExitsZeroWhenCleanOneWithFindingsTwoForUsage) {
     TempDir empty;
     const Result none = RunProgram({"--check", empty.Path().string()});
     EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.out.rfind("Stage4.dat: warning: the stage cannot be loaded", 0), 0u) << none.out;
+    EXPECT_EQ(none.out.rfind((empty.Path() / "Stage4.dat").string() + ": error: the stage cannot be loaded", 0), 0u)
+        << none.out;
 }
 
 }  // namespace

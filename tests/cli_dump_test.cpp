@@ -359,7 +359,11 @@ TEST_F(CliDumpTest, MissingStageFile) {
     // First the hint (where a stage is), then the game's own error box.
     const std::string hint = MissingStageHint(fs::canonical(stage), fs::canonical(QUENWICK_BINARY).parent_path());
     EXPECT_EQ(hint.rfind("quenwick: no Stage4.dat in " + fs::canonical(stage).string() + "; ", 0), 0u) << hint;
-    EXPECT_EQ(r.err, hint + "\nquenwick: ﾌｧｲﾙ Stage4.dat は開けません.\n");
+    // Then where and why, in English, with the stage file named as it was from the start folder.
+    const std::string path = (stage / "Stage4.dat").string();
+    EXPECT_EQ(r.err, hint + "\nquenwick: ﾌｧｲﾙ Stage4.dat は開けません.\n" + path +
+                         ": error: Stage4.dat cannot be opened: there is no such file (looked for as " +
+                         (fs::canonical(stage) / "Stage4.dat").string() + "); check its name and that it lies in the stage's folder\n");
     const Json d = Dump(r);
     EXPECT_EQ(d["errors"].Strings(), (std::vector<std::string>{"ﾌｧｲﾙ Stage4.dat は開けません."}));
     EXPECT_FALSE(d["timer"].boolean);

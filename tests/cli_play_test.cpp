@@ -45,7 +45,7 @@ struct RunResult {
         while (p < err.size()) {
             const std::size_t e = err.find('\n', p);
             const std::string line = err.substr(p, e == std::string::npos ? std::string::npos : e - p + 1);
-            if (line.rfind("quenwick", 0) != 0) lines += line;
+            if (line.rfind("quenwick", 0) != 0 && line.find(": error: ") == std::string::npos) lines += line;
             p = e == std::string::npos ? err.size() : e + 1;
         }
         return lines;

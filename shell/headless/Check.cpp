@@ -390,7 +390,7 @@ std::vector<Finding> CheckStage() {
     TApplication app;
     TfmMain form(app);
     Checker checker(form);
-    app.OnErrorBox = [&](const std::string& text, const std::string&) { checker.ErrorBox(text); };
+    app.OnErrorBox = [&](const ErrorBox& box) { checker.ErrorBox(box.text); };
     app.OnMessageBox = [](const std::string&, const std::string&, int) { return 1; };
     form.Observer = &checker;
     app.Guard(&form.Timer, [&] { form.FormShow(); });
@@ -399,15 +399,15 @@ std::vector<Finding> CheckStage() {
     return checker.TakeFindings();
 }
 
-std::string FormatFinding(const Finding& f) {
-    std::string s = StageFileName(kStageName);
+std::string FormatFinding(const Finding& f, const std::string& stagePath) {
+    std::string s = stagePath;
     if (f.line > 0) s += ":" + std::to_string(f.line);
-    return s + ": warning: " + f.text;
+    return s + (f.kind == Finding::Kind::ErrorBox ? ": error: " : ": warning: ") + f.text;
 }
 
-int RunCheck(std::FILE* out) {
+int RunCheck(std::FILE* out, const std::string& stagePath) {
     const std::vector<Finding> findings = CheckStage();
-    for (const Finding& f : findings) std::fprintf(out, "%s\n", FormatFinding(f).c_str());
+    for (const Finding& f : findings) std::fprintf(out, "%s\n", FormatFinding(f, stagePath).c_str());
     std::fflush(out);
     return findings.empty() ? 0 : 1;
 }

@@ -42,9 +42,10 @@ struct Finding {
 // Checks the stage in the current folder: its findings in file order, then by kind.
 std::vector<Finding> CheckStage();
 
-// One finding as the checker prints it: "Stage4.dat:LINE: warning: TEXT".
-std::string FormatFinding(const Finding& f);
+// One finding as the checker prints it: "PATH:LINE: warning: TEXT", "error:" for an error box that
+// stops the load; stagePath: the stage file as named from where the program started.
+std::string FormatFinding(const Finding& f, const std::string& stagePath = "Stage4.dat");
 
 // Checks the stage in the current folder and prints its findings to out, one a line. Returns
 // the exit status: 0 without findings, 1 with.
-int RunCheck(std::FILE* out);
+int RunCheck(std::FILE* out, const std::string& stagePath = "Stage4.dat");

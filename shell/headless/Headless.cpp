@@ -6,6 +6,7 @@
 
 #include "game/MainForm.h"
 #include "shell/headless/Dump.h"
+#include "shell/headless/Report.h"
 #include "shell/headless/Session.h"
 #include "shell/platform/Keys.h"
 
@@ -45,7 +46,10 @@ HeadlessRun RunHeadlessGame(const HeadlessOptions& options) {
                              " are not delivered (the run lasts " + std::to_string(run.ticks) + " ticks)");
 
     GameSession game(options.title);
-    game.onErrorBox = [&](const std::string& text, const std::string& caption) { Say(options.err, caption + ": " + text); };
+    game.onErrorBox = [&](const ErrorBox& box) {
+        Say(options.err, box.caption + ": " + box.text);
+        Say(options.err, ErrorLine(box.error, options.stagePath));
+    };
     game.onMessageBox = [&](const std::string& text, const std::string& caption) {
         Say(options.dumpToStdout ? options.err : options.out, caption + ": " + text);
     };

@@ -19,6 +19,8 @@ struct HeadlessOptions {
     // Standard output holds only the JSON dump: the message boxes' lines go to standard error.
     bool dumpToStdout = false;
     std::string title = "quenwick";
+    // The stage file as the author names it from where the program started, for error lines.
+    std::string stagePath = "Stage4.dat";
     // Where the run's lines go as they come.
     std::function<void(std::string_view line)> out;
     std::function<void(std::string_view line)> err;

@@ -8,9 +8,9 @@ TBitmap ShownPicture(const TfmMain& form) {
 
 RecordingApp::RecordingApp(const std::string& title) {
     app.Title = title;
-    app.OnErrorBox = [this](const std::string& text, const std::string& caption) {
-        log.errors.push_back(text);
-        if (onErrorBox) onErrorBox(text, caption);
+    app.OnErrorBox = [this](const ErrorBox& box) {
+        log.errors.push_back(box.text);
+        if (onErrorBox) onErrorBox(box);
     };
     app.OnMessageBox = [this](const std::string& text, const std::string& caption, int) {
         log.messages.emplace_back(caption, text);

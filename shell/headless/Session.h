@@ -30,7 +30,7 @@ struct RecordingApp {
     TApplication app;
     RunLog log;
     // Told of each box as it is logged (the headless host prints them); unset, boxes are only logged.
-    std::function<void(const std::string& text, const std::string& caption)> onErrorBox;
+    std::function<void(const ErrorBox& box)> onErrorBox;
     std::function<void(const std::string& text, const std::string& caption)> onMessageBox;
 };
 

@@ -32,8 +32,14 @@ void TBitmap::SetSize(int w, int h) {
 }
 
 std::size_t TBitmap::LoadFromFile(const std::string& fileName) {
-    const std::string bytes = ReadStageFile(fileName, kMaxBitmapFileBytes);
-    LoadFromBytes(bytes);
+    std::filesystem::path found;
+    const std::string bytes = ReadStageFile(fileName, kMaxBitmapFileBytes, nullptr, &found);
+    try {
+        LoadFromBytes(bytes);
+    } catch (EInvalidGraphic& e) {
+        e.SetFile(fileName, found.string());
+        throw;
+    }
     return bytes.size();
 }
 

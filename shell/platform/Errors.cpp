@@ -3,13 +3,15 @@
 
 #include "shell/platform/Text.h"
 
-EFOpenError::EFOpenError(const std::string& fileName, std::string cause)
-    : EGameError("ﾌｧｲﾙ " + DecodeForDisplay(fileName) + " は開けません", std::move(cause)) {}
+EFOpenError::EFOpenError(const std::string& fileName, std::string cause, std::string diskPath)
+    : EGameError("ﾌｧｲﾙ " + DecodeForDisplay(fileName) + " は開けません", std::move(cause)) {
+    SetFile(fileName, std::move(diskPath));
+}
 
 EInvalidGraphic::EInvalidGraphic(Check check, std::string cause)
     : EGameError("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です", std::move(cause)), FCheck(check) {}
 
-EListError::EListError() : EGameError("ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています") {}
+EListError::EListError(std::string cause) : EGameError("ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています", std::move(cause)) {}
 
 ECallDepthError::ECallDepthError(const std::string& blockName, int depth)
     : EGameError("ﾌﾞﾛｯｸ " + DecodeForDisplay(blockName) + " の呼び出しが " + std::to_string(depth) + " 段を超えました",

@@ -21,19 +21,30 @@ public:
     void PlaceAt(int line) {
         if (FLine == 0) FLine = line;
     }
+    // The file the error concerns: its name as the stage gave it, and where it was looked for on
+    // disk, from the stage's folder unless the name was absolute (empty when none).
+    const std::string& FileName() const { return FFileName; }
+    const std::string& DiskPath() const { return FDiskPath; }
+    void SetFile(std::string name, std::string diskPath) {
+        FFileName = std::move(name);
+        FDiskPath = std::move(diskPath);
+    }
 
 protected:
     std::string FCause;
 
 private:
     int FLine = 0;
+    std::string FFileName;
+    std::string FDiskPath;
 };
 
 // A file cannot be opened: missing, unreadable, or not a regular file.
 class EFOpenError : public EGameError {
 public:
     // fileName: the name as the stage gave it (raw bytes); it is decoded for the message.
-    explicit EFOpenError(const std::string& fileName, std::string cause = {});
+    // diskPath: where it was looked for; cause: why it cannot be opened.
+    EFOpenError(const std::string& fileName, std::string cause, std::string diskPath);
 };
 
 // A file's content is not a valid Windows bitmap (or claims a size beyond our limits). The
@@ -66,7 +77,7 @@ private:
 // An index outside a list.
 class EListError : public EGameError {
 public:
-    EListError();
+    explicit EListError(std::string cause = {});
 };
 
 // Block calls nested beyond the interpreter's bound; names the block that was called.

@@ -3,6 +3,8 @@
 #include "shell/platform/Files.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 #include <vector>
@@ -74,16 +76,27 @@ std::optional<fs::path> FindStageFile(const std::string& name) {
     return path;
 }
 
-std::string ReadStageFile(const std::string& name, std::size_t maxBytes, bool* truncated) {
+std::string ReadStageFile(const std::string& name, std::size_t maxBytes, bool* truncated, fs::path* found) {
     if (truncated) *truncated = false;
     const auto path = FindStageFile(name);
-    if (!path) throw EFOpenError(name);
+    std::error_code ec;
+    if (!path) {
+        // Where it was looked for: the name as Windows would take it ("\" between folders), from
+        // the current folder.
+        std::string wanted = DecodeForDisplay(name);
+        std::replace(wanted.begin(), wanted.end(), '\\', '/');
+        throw EFOpenError(name, name.empty() ? "the file name is empty" : "there is no such file",
+                          fs::path(wanted).lexically_normal().string());
+    }
+    const std::string disk = path->lexically_normal().string();
+    if (found) *found = disk;
     // Opening a pipe would block and reading a device may never end: only regular files
     // (links followed) are read.
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::status(*path, ec)) || ec) throw EFOpenError(name);
+    const fs::file_status status = fs::status(*path, ec);
+    if (ec || !fs::is_regular_file(status))
+        throw EFOpenError(name, fs::is_directory(status) ? "it is a folder, not a file" : "it is no ordinary file", disk);
     std::ifstream in(*path, std::ios::binary);
-    if (!in) throw EFOpenError(name);
+    if (!in) throw EFOpenError(name, "it cannot be read (" + std::string(std::strerror(errno)) + ")", disk);
 
     std::string bytes;
     const auto size = fs::file_size(*path, ec);
@@ -92,7 +105,7 @@ std::string ReadStageFile(const std::string& name, std::size_t maxBytes, bool* t
         bytes.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(size, maxBytes)));
         in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         bytes.resize(static_cast<std::size_t>(in.gcount()));
-        if (in.bad()) throw EFOpenError(name);
+        if (in.bad()) throw EFOpenError(name, "it cannot be read", disk);
         in.clear();
     }
     // Then read on in chunks rather than trusting the size: files under /proc say 0 and are not
@@ -103,7 +116,7 @@ std::string ReadStageFile(const std::string& name, std::size_t maxBytes, bool* t
         in.read(bytes.data() + start, static_cast<std::streamsize>(bytes.size() - start));
         bytes.resize(start + static_cast<std::size_t>(in.gcount()));
         if (in.eof()) break;
-        if (!in) throw EFOpenError(name);
+        if (!in) throw EFOpenError(name, "it cannot be read", disk);
     }
     if (truncated && bytes.size() == maxBytes)
         *truncated = in.peek() != std::ifstream::traits_type::eof();

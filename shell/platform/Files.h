@@ -13,6 +13,7 @@ std::optional<std::filesystem::path> FindStageFile(const std::string& name);
 // Reads a whole regular file. A name that cannot be found, is not a regular file (a folder, a
 // device, a pipe) or cannot be read raises EFOpenError naming the file as given, before
 // anything is read. maxBytes bounds what is read; a larger file is read only up to it and
-// *truncated is set.
-std::string ReadStageFile(const std::string& name, std::size_t maxBytes = SIZE_MAX,
-                          bool* truncated = nullptr);
+// *truncated is set. found, when given, gets the file's path on disk (from the current folder,
+// unless the name was absolute).
+std::string ReadStageFile(const std::string& name, std::size_t maxBytes = SIZE_MAX, bool* truncated = nullptr,
+                          std::filesystem::path* found = nullptr);

@@ -7,6 +7,6 @@ void TApplication::ShowException(const std::exception& e, TTimer* clock) {
     std::string message = e.what();
     if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) message = "メモリが不足しています";
     if (clock != nullptr) clock->Pause();
-    if (OnErrorBox) OnErrorBox(message + ".", Title);
+    if (OnErrorBox) OnErrorBox(ErrorBox{message + ".", Title, e});
     if (clock != nullptr) clock->Resume();
 }

@@ -71,6 +71,14 @@ public:
 // Message box flags (the Windows MB_ values the game uses).
 constexpr int MB_OK = 0;
 
+// An error box to show: its text (the message and "."), its caption, and the error itself, whose
+// place and cause a host tells the author beside the box.
+struct ErrorBox {
+    std::string text;
+    std::string caption;
+    const std::exception& error;
+};
+
 // The application object: its title and its boxes. Hosts set the two handlers.
 class TApplication {
 public:
@@ -79,7 +87,7 @@ public:
     // A modal message box; the result is the button chosen (OK: 1).
     std::function<int(const std::string& text, const std::string& caption, int flags)> OnMessageBox;
     // The error box: stop icon, caption Title, text the message followed by ".".
-    std::function<void(const std::string& text, const std::string& caption)> OnErrorBox;
+    std::function<void(const ErrorBox& box)> OnErrorBox;
 
     int MessageBox(const std::string& text, const std::string& caption, int flags) {
         return OnMessageBox ? OnMessageBox(text, caption, flags) : 1;

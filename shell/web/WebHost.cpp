@@ -12,14 +12,19 @@
 #include "shell/headless/Dump.h"
 #include "shell/headless/Headless.h"
 #include "shell/headless/Recorder.h"
+#include "shell/headless/Report.h"
 #include "shell/headless/Session.h"
 #include "shell/platform/Keys.h"
 
-// The page's side: shows a box (kind 0: the error box, 1: a message box) once the call returns.
-EM_JS(void, PageBox, (int kind, const char* text, const char* caption),
-      { Module.quenwickBox(kind, UTF8ToString(text), UTF8ToString(caption)); });
+// The page's side: shows a box (kind 0: the error box, 1: a message box) once the call returns;
+// details: what the error box tells the author beside its text.
+EM_JS(void, PageBox, (int kind, const char* text, const char* caption, const char* details),
+      { Module.quenwickBox(kind, UTF8ToString(text), UTF8ToString(caption), UTF8ToString(details)); });
 
 namespace {
+
+// The page's stage file, as an error's place names it.
+constexpr const char* kStagePath = "Stage4.dat";
 
 struct WebGame {
     GameSession session;
@@ -54,11 +59,11 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void qw_start(const char* title) {
     game = std::make_unique<WebGame>();
     game->session.app.Title = title;
-    game->session.onErrorBox = [](const std::string& text, const std::string& caption) {
-        PageBox(0, text.c_str(), caption.c_str());
+    game->session.onErrorBox = [](const ErrorBox& box) {
+        PageBox(0, box.text.c_str(), box.caption.c_str(), ErrorDetails(box.error, kStagePath).c_str());
     };
     game->session.onMessageBox = [](const std::string& text, const std::string& caption) {
-        PageBox(1, text.c_str(), caption.c_str());
+        PageBox(1, text.c_str(), caption.c_str(), "");
     };
     game->session.Show();
 }

@@ -84,7 +84,8 @@ TrialLoad TryLoadStage(const std::string& title) {
     TApplication app;
     app.Title = title;
     std::optional<std::string> error;
-    app.OnErrorBox = [&](const std::string& text, const std::string&) {
+    app.OnErrorBox = [&](const ErrorBox& box) {
+        const std::string& text = box.text;
         if (!error) error = text;
     };
     app.OnMessageBox = [](const std::string&, const std::string&, int) { return 1; };

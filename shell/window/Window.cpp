@@ -45,6 +45,8 @@ GameWindow::GameWindow(TApplication& app, const WindowOptions& options, QWidget*
       FScale(std::clamp(options.scale, kScaleMin, kScaleMax)) {
     setWindowTitle(QString::fromStdString(FForm->Caption));
     setWindowIcon(QuenwickIcon());
+    // Errors pass through the window's rule for repeated errors before the application's box.
+    FShowBox = std::exchange(FApp.OnErrorBox, [this](const ErrorBox& box) { GameError(box); });
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     // The form font: a Japanese Gothic, 12 pixels; the first installed family is taken.
@@ -76,6 +78,7 @@ GameWindow::GameWindow(TApplication& app, const WindowOptions& options, QWidget*
 
 GameWindow::~GameWindow() {
     FClock.stop();
+    FApp.OnErrorBox = std::move(FShowBox);
     if (FForm) {
         FForm->Timer.OnChange = nullptr;
         Finish();
@@ -177,11 +180,11 @@ void GameWindow::paintEvent(QPaintEvent*) {
     // Notes for the author, at the bottom of the window, over everything else.
     const QFontMetrics metrics(painter.font());
     int bottom = height() - 4;
-    for (const QString* text : {&FWatchError, &FNotice}) {
+    for (const QString* text : {&FWatchError, &FRepeatedError, &FNotice}) {
         if (text->isEmpty()) continue;
         const QRect box(4, bottom - metrics.height() - 6, std::min(width() - 8, metrics.horizontalAdvance(*text) + 12),
                         metrics.height() + 6);
-        painter.fillRect(box, text == &FWatchError ? QColor(160, 0, 0, 220) : QColor(0, 0, 0, 190));
+        painter.fillRect(box, text != &FNotice ? QColor(160, 0, 0, 220) : QColor(0, 0, 0, 190));
         painter.setPen(Qt::white);
         painter.drawText(box.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, *text);
         bottom = box.top() - 4;
@@ -380,7 +383,30 @@ void GameWindow::OpenMenu(const QPoint& globalPos) {
     QAction* start = menu.addAction(QString::fromStdString(FForm->mnpStart.Caption));
     if (menu.exec(globalPos) != start) return;
     if (FRecord) FRecord->Recorder().Menu(*FForm);
+    Reloading();
     Call([this] { FForm->mnpStartClick(); });
+}
+
+void GameWindow::Reloading() {
+    FRepeats.Reset();
+    FRepeatedError.clear();
+}
+
+void GameWindow::GameError(const ErrorBox& box) {
+    const auto* game = dynamic_cast<const EGameError*>(&box.error);
+    if (FRepeats.OpensBox(box.text, game != nullptr ? game->Line() : 0)) {
+        FRepeatedError.clear();
+        // The box's own line and where and why, for an author who started the program from a terminal.
+        std::fprintf(stderr, "%s: %s\n%s\n", box.caption.c_str(), box.text.c_str(),
+                     ErrorLine(box.error, FOptions.stagePath).c_str());
+        if (FShowBox) FShowBox(box);
+        return;
+    }
+    FRepeatedError = QStringLiteral("%1  (again, %2 times)  %3")
+                         .arg(QString::fromStdString(box.text))
+                         .arg(FRepeats.Repeats())
+                         .arg(QString::fromStdString(ErrorLine(box.error, FOptions.stagePath)));
+    update();
 }
 
 void GameWindow::WatchedFilesChanged(const std::set<fs::path>& changed) {
@@ -409,10 +435,11 @@ void GameWindow::WatchedFilesChanged(const std::set<fs::path>& changed) {
     }
     FWatchError.clear();
     if (FRecord) FRecord->Recorder().Menu(*FForm);
+    Reloading();
     // What the trial could not foresee (names the running stage left in the registry) is
     // shown in the window too, not in a box.
-    auto box = std::exchange(FApp.OnErrorBox, [this](const std::string& text, const std::string&) {
-        FWatchError = QString::fromStdString(StageFileName(kStageName) + ": " + text);
+    auto box = std::exchange(FApp.OnErrorBox, [this](const ErrorBox& shown) {
+        FWatchError = QString::fromStdString(ErrorLine(shown.error, FOptions.stagePath) + " (" + shown.text + ")");
     });
     Call([this] { FForm->mnpStartClick(); });
     FApp.OnErrorBox = std::move(box);
@@ -424,16 +451,18 @@ void GameWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void InstallQtBoxes(TApplication& app) {
+void InstallQtBoxes(TApplication& app, const std::string& stagePath) {
     app.OnMessageBox = [](const std::string& text, const std::string& caption, int) {
         QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
                         QMessageBox::Ok, QApplication::activeWindow());
         box.exec();
         return 1;
     };
-    app.OnErrorBox = [](const std::string& text, const std::string& caption) {
-        QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption), QString::fromStdString(text),
+    app.OnErrorBox = [stagePath](const ErrorBox& shown) {
+        QMessageBox box(QMessageBox::Critical, QString::fromStdString(shown.caption), QString::fromStdString(shown.text),
                         QMessageBox::Ok, QApplication::activeWindow());
+        // Where it happened and why, in words the author reads, behind the box's own text.
+        box.setDetailedText(QString::fromStdString(ErrorDetails(shown.error, stagePath)));
         box.exec();
     };
 }
@@ -474,7 +503,7 @@ int RunWindow(int argc, char** argv, const std::string& title, const WindowOptio
     QApplication::setWindowIcon(QuenwickIcon());
     TApplication app;
     app.Title = title;
-    InstallQtBoxes(app);
+    InstallQtBoxes(app, options.stagePath);
     std::unique_ptr<GameWindow> window;
     try {
         window = std::make_unique<GameWindow>(app, options);

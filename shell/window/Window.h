@@ -6,12 +6,14 @@
 #include <QTimer>
 #include <QWidget>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "game/MainForm.h"
+#include "shell/headless/Report.h"
 
 class StageWatcher;
 class RecordFile;
@@ -22,6 +24,7 @@ struct WindowOptions {
     std::optional<std::string> recordFile;  // write the session's events here
     std::filesystem::path startFolder;      // where the program started (empty: the current folder);
                                             // F12 saves there when it can (see SaveFolder)
+    std::string stagePath = "Stage4.dat";   // the stage file as named from the start folder
 };
 
 // The game's window. It owns the form, mirrors its client size (times the scale) and picture,
@@ -51,6 +54,8 @@ public:
     bool FullScreen() const { return FFullScreen; }
     // The error of the last watched reload that failed, until a good one; empty otherwise.
     const QString& WatchError() const { return FWatchError; }
+    // The error that keeps coming again without a box, with its count; empty when none does.
+    const QString& RepeatedError() const { return FRepeatedError; }
     // The short note shown over the picture (a saved frame), empty when none is shown.
     const QString& Notice() const { return FNotice; }
     // Why the record file could not be opened; empty when it was, or when none was asked for.
@@ -112,6 +117,13 @@ private:
     QString FNotice;
     QTimer FNoticeTimer;
     QString FWatchError;
+    // Errors while ticks go on: the same one again opens no box, it is counted in a bar.
+    RepeatedErrors FRepeats;
+    QString FRepeatedError;
+    std::function<void(const ErrorBox& box)> FShowBox;  // the application's own error box
+    void GameError(const ErrorBox& box);
+    // A reload begins: an error opens its box again.
+    void Reloading();
     std::unique_ptr<RecordFile> FRecord;
     std::unique_ptr<StageWatcher> FWatcher;
 };
@@ -119,5 +131,6 @@ private:
 // Runs the window until it is closed; returns the program's exit status.
 int RunWindow(int argc, char** argv, const std::string& title, const WindowOptions& options = {});
 
-// Sets up a TApplication's boxes as Qt message boxes.
-void InstallQtBoxes(TApplication& app);
+// Sets up a TApplication's boxes as Qt message boxes; an error box's details say where and why
+// (stagePath: the stage file as named from where the program started).
+void InstallQtBoxes(TApplication& app, const std::string& stagePath = "Stage4.dat");
