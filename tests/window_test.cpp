@@ -21,7 +21,7 @@ QApplication& App() { return TestQtApp(); }
 // What a modal box showed while it was open, and the clock's state at that moment.
 struct SeenBox {
     bool seen = false;
-    QString title, text;
+    QString title, text, details;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool gameTimerEnabled = false;
     bool clockActive = false;
@@ -43,6 +43,7 @@ void CloseNextBox(SeenBox& seen, GameWindow& w, std::function<void()> beforeClos
         seen.seen = true;
         seen.title = box->windowTitle();
         seen.text = box->text();
+        seen.details = box->detailedText();
         seen.icon = box->icon();
         seen.gameTimerEnabled = w.Form().Timer.Enabled();
         seen.clockActive = w.Clock().isActive();
@@ -204,9 +205,48 @@ TEST_F(WindowTest, AnErrorInATickShowsTheStopBoxWithTheClockPausedThenGoesOn) {
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_EQ(box.title, QString("quenwick"));
     EXPECT_EQ(box.text, QString("ﾌｧｲﾙ nope.bmp は開けません."));
+    // Behind the text, in English: the stage line whose command failed, and why.
+    EXPECT_EQ(box.details.toStdString(),
+              "The command at line 7 of Stage4.dat failed.\nnope.bmp cannot be opened: there is no such file (looked for "
+              "as nope.bmp); check its name and that it lies in the stage's folder.");
     EXPECT_TRUE(box.gameTimerEnabled);  // the game's switch stays on ...
     EXPECT_FALSE(box.clockActive);      // ... but no tick runs under the box
     EXPECT_TRUE(w->Clock().isActive());
+}
+
+// A handler that fails on every tick opens its box once; after that the same error is counted in
+// a bar while the game runs on, until a reload or another error opens a box again.
+TEST_F(WindowTest, AnErrorThatRepeatsOpensOneBoxThenABarWithACount) {
+    auto w = Open("/Chr Player\nPos,10,10\nType,Stop\nMotion,0\nOnEnd,\"Back,nope.bmp\"\n/Start\nData,map.bmp\n");
+    w->Clock().stop();
+    w->Clock().setInterval(3600 * 1000);  // ticks come from the test
+    int boxes = 0;
+    const auto tickExpectingBox = [&](bool box) {
+        SeenBox seen;
+        if (box) CloseNextBox(seen, *w);
+        w->Tick();
+        EXPECT_EQ(seen.seen, box);
+        boxes += seen.seen ? 1 : 0;
+    };
+    tickExpectingBox(true);
+    EXPECT_TRUE(w->RepeatedError().isEmpty());
+    for (int i = 0; i < 5; ++i) tickExpectingBox(false);
+    EXPECT_TRUE(w->RepeatedError().contains("ﾌｧｲﾙ nope.bmp は開けません.")) << w->RepeatedError().toStdString();
+    EXPECT_TRUE(w->RepeatedError().contains("again, 5 times")) << w->RepeatedError().toStdString();
+    EXPECT_EQ(w->Form().TickCount, 6);  // the game ran on
+    // A reload from the menu: the same error opens its box again.
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || menu->actions().isEmpty()) return;
+        menu->setActiveAction(menu->actions().first());
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(menu, &enter);
+    });
+    Click(*w, Qt::RightButton, QPoint(30, 30));
+    EXPECT_TRUE(w->RepeatedError().isEmpty());
+    tickExpectingBox(true);
+    tickExpectingBox(false);
+    EXPECT_EQ(boxes, 2);
 }
 
 TEST_F(WindowTest, AFailedFirstLoadShowsTheBoxAndStillShowsTheWindow) {

@@ -21,6 +21,9 @@
 EM_JS(void, PageBox, (int kind, const char* text, const char* caption, const char* details),
       { Module.quenwickBox(kind, UTF8ToString(text), UTF8ToString(caption), UTF8ToString(details)); });
 
+// The page's side: the bar that counts an error which keeps coming again (empty: no bar).
+EM_JS(void, PageBar, (const char* text), { Module.quenwickBar(UTF8ToString(text)); });
+
 namespace {
 
 // The page's stage file, as an error's place names it.
@@ -28,6 +31,7 @@ constexpr const char* kStagePath = "Stage4.dat";
 
 struct WebGame {
     GameSession session;
+    RepeatedErrors repeats;  // the same error again opens no box: the page counts it in a bar
     std::string recording;  // the session's events, in the input-file format
     InputRecorder recorder{[this](const std::string& line) { recording += line + "\n"; }};
     TBitmap picture;        // what qw_picture last handed out
@@ -60,7 +64,14 @@ EMSCRIPTEN_KEEPALIVE void qw_start(const char* title) {
     game = std::make_unique<WebGame>();
     game->session.app.Title = title;
     game->session.onErrorBox = [](const ErrorBox& box) {
-        PageBox(0, box.text.c_str(), box.caption.c_str(), ErrorDetails(box.error, kStagePath).c_str());
+        const auto* error = dynamic_cast<const EGameError*>(&box.error);
+        if (game->repeats.OpensBox(box.text, error != nullptr ? error->Line() : 0)) {
+            PageBox(0, box.text.c_str(), box.caption.c_str(), ErrorDetails(box.error, kStagePath).c_str());
+            return;
+        }
+        const std::string bar = box.text + "  (again, " + std::to_string(game->repeats.Repeats()) + " times)  " +
+                                ErrorLine(box.error, kStagePath);
+        PageBar(bar.c_str());
     };
     game->session.onMessageBox = [](const std::string& text, const std::string& caption) {
         PageBox(1, text.c_str(), caption.c_str(), "");
@@ -95,6 +106,8 @@ EMSCRIPTEN_KEEPALIVE void qw_mouse(int button, int x, int y, int shift) {
 EMSCRIPTEN_KEEPALIVE void qw_menu() {
     if (!game) return;
     game->recorder.Menu(*game->session.form);
+    game->repeats.Reset();
+    PageBar("");
     game->session.Menu();
 }
 

@@ -342,8 +342,23 @@ test("an error box has the stop icon, the caption quenwick and the message with 
   const held = await page.evaluate(() => window.quenwick.tickCount());
   await page.waitForTimeout(400);
   assert.equal(await page.evaluate(() => window.quenwick.tickCount()), held, "no tick while the box is open");
+  assert.equal(await overlay.locator(".details").textContent(),
+    "The command at line 3 of Stage4.dat failed.\nmissing.bmp cannot be opened: there is no such file (looked for as " +
+    "missing.bmp); check its name and that it lies in the stage's folder.");
   await overlay.locator("button").click();
   await waitTicks(page, 1);
+  // The same error again opens no box: a bar counts it, and the game runs on.
+  await page.keyboard.press("A");
+  await page.keyboard.press("B");
+  await waitTicks(page, 2);
+  assert.equal(await page.locator("#overlay.open").count(), 0);
+  assert.match(await page.locator("#bar").innerText(), /ﾌｧｲﾙ missing\.bmp は開けません\.\s+\(again, 2 times\)/);
+  // After a restart it opens its box again.
+  await page.mouse.click(100, 100, { button: "right" });
+  await page.locator("#menu .item").click();
+  assert.equal(await page.locator("#bar").isVisible(), false);
+  await page.keyboard.press("A");
+  await page.locator("#overlay.open").waitFor();
   await context.close();
 });
 
