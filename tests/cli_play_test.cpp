@@ -319,6 +319,54 @@ TEST_F(CliTest, MessageLinesGoToStandardOutputUnlessTheDumpDoes) {
     EXPECT_EQ(toStdout.err, "Position: 3,1\n");
 }
 
+// Every error box is followed on stderr by where and why, in English; the dump keeps the exact
+// texts of the boxes.
+TEST_F(CliTest, EachKindOfErrorSaysWhereAndWhyOnStderr) {
+    dir.WriteSolidBmp("map.bmp", 8, 8, clRed);
+    dir.Write("photo.bmp", std::string("\x89PNG\r\n\x1A\n", 8) + std::string(64, '\0'));
+    std::string badBits = MakeBmp24(2, 2, {clRed, clRed, clRed, clRed});
+    PutLe16(badBits, bmpfield::kBitCount, 7);
+    dir.Write("odd.bmp", badBits);
+    fs::create_directory(dir.Path() / "folder.bmp");
+    struct Case {
+        const char* name;
+        std::string stage;
+        std::string box;
+        std::string place;  // the second line, from the start
+    };
+    const Case cases[] = {
+        {"a missing file", "/Start\nData,map.bmp\nBack,Sub\\nope.bmp\n", "ﾌｧｲﾙ Sub\\nope.bmp は開けません.",
+         "./Stage4.dat:3: error: Sub\\nope.bmp cannot be opened: there is no such file (looked for as Sub/nope.bmp); "
+         "check its name and that it lies in the stage's folder"},
+        {"a folder", "/Chr Player\nImage,folder.bmp,4,4\n", "ﾌｧｲﾙ folder.bmp は開けません.",
+         "./Stage4.dat:2: error: folder.bmp cannot be opened: it is a folder, not a file (looked for as folder.bmp); check "
+         "its name and that it lies in the stage's folder"},
+        {"a PNG file", "/Start\nBack,photo.bmp\n", "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です.",
+         "./Stage4.dat:2: error: photo.bmp (looked for as photo.bmp) is not a bitmap the game can read: this file is a PNG "
+         "picture: save it as BMP"},
+        {"a malformed bitmap", "/Start\nData,odd.bmp\n", "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です.",
+         "./Stage4.dat:2: error: odd.bmp (looked for as odd.bmp) is not a bitmap the game can read: it has 7 bits a pixel; "
+         "a BMP has 1, 4, 8, 16, 24 or 32"},
+        {"block calls without end", "/Evt Loop\nLoop\n/Start\nPlayer.Loop\n", "ﾌﾞﾛｯｸ Loop の呼び出しが 1000 段を超えました.",
+         "./Stage4.dat:2: error: block calls nest more than 1000 deep (a block that calls itself, directly or through "
+         "others, never returns)"},
+        {"a line with no word in its first 4095 bytes", "/Start\n" + std::string(4095, ' ') + "Player.Hide\n",
+         "ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています.",
+         "./Stage4.dat:2: error: the line's first word lies beyond its first 4095 bytes, which is all that is read of a "
+         "line"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        dir.WriteStage(k.stage);
+        const RunResult r = Run("--dump - .");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "quenwick: " + k.box + "\n" + k.place + "\n");
+        const QJsonArray errors = r.Dump()["errors"].toArray();
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors[0].toString().toStdString(), k.box);
+    }
+}
+
 TEST_F(CliTest, CommentsBlankLinesCarriageReturnsAndRepeatedTicksAreFine) {
     WriteCorridor(dir);
     const RunResult r = Run("--ticks 3 --dump - .",
