@@ -11,30 +11,6 @@
 
 namespace {
 
-// What a tag line says: the flags it gives the block, and the block's name.
-struct TagLine {
-    bool isChr = true;
-    bool isEvt = true;
-    std::string_view name;
-};
-
-// A tag of the table (compared exactly) gives its flags and is cut off whole; any other tag gives
-// both flags and loses only its "/". The name is what remains, trimmed.
-TagLine ReadTagLine(std::string_view line) {
-    TagLine tag;
-    std::string_view rest = line.substr(kTagMark.size());
-    for (const TagDef& t : Tags()) {
-        if (line.starts_with(t.tag)) {
-            tag.isChr = t.isChr;
-            tag.isEvt = t.isEvt;
-            rest = line.substr(t.tag.size());
-            break;
-        }
-    }
-    tag.name = TrimBlanks(rest);
-    return tag;
-}
-
 // A run of consecutive lines of one block in the stage's shared line array.
 struct BlockRun {
     std::size_t block;

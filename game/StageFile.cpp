@@ -1,6 +1,7 @@
 // The stage file at the level of bytes and lines: its name, its lines and its blank bytes.
 #include "game/StageFile.h"
 
+#include "script/Language.h"
 #include "shell/platform/Text.h"
 
 std::string StageFileName(const std::string& stage) {
@@ -32,3 +33,18 @@ std::string_view TrimBlanks(std::string_view line) {
 }
 
 bool IsBlankLine(std::string_view line) { return TrimBlanks(line).empty(); }
+
+TagLine ReadTagLine(std::string_view line) {
+    TagLine tag;
+    std::string_view rest = line.substr(kTagMark.size());
+    for (const TagDef& t : Tags()) {
+        if (line.starts_with(t.tag)) {
+            tag.isChr = t.isChr;
+            tag.isEvt = t.isEvt;
+            rest = line.substr(t.tag.size());
+            break;
+        }
+    }
+    tag.name = TrimBlanks(rest);
+    return tag;
+}

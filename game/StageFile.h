@@ -34,6 +34,16 @@ void ForEachStageLine(std::string_view content, F&& f) {
 // The lines of content, as ForEachStageLine finds them.
 std::vector<std::string_view> SplitStageLines(std::string_view content);
 
+// What a tag line (a line whose first byte is "/") says: the flags it gives the block, and the
+// block's name. A tag of the table (compared exactly) gives its flags and is cut off whole; any
+// other tag gives both flags and loses only its "/". The name is what remains, trimmed.
+struct TagLine {
+    bool isChr = true;
+    bool isEvt = true;
+    std::string_view name;
+};
+TagLine ReadTagLine(std::string_view line);
+
 // True when nothing but bytes 0x00..0x20 is left after trimming both ends.
 bool IsBlankLine(std::string_view line);
 

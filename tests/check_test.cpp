@@ -33,11 +33,11 @@ struct Case {
     const char* textHas = "";        // a piece of the first finding's text
 };
 
-// Bitmaps that the stages below name: a 4 x 4 map and background, a 16 x 16 sheet.
+// Bitmaps that the stages below name: a 64 x 48 walkable map and background, a sheet.
 void WriteArt(const TempDir& dir) {
-    dir.WriteSolidBmp("map.bmp", 4, 4, 0x0000FF);
-    dir.WriteSolidBmp("back.bmp", 4, 4, 0x00FF00);
-    dir.WriteSolidBmp("hero.bmp", 16, 16, 0xFF0000);
+    dir.WriteSolidBmp("map.bmp", 64, 48, 0x0000FF);
+    dir.WriteSolidBmp("back.bmp", 64, 48, 0x00FF00);
+    dir.WriteSolidBmp("hero.bmp", 48, 16, 0xFF0000);  // three frames of 16 x 16
 }
 
 std::vector<Expected> Kinds(const std::vector<Finding>& f) {
@@ -58,7 +58,11 @@ std::string Texts(const std::vector<Finding>& f) {
 
 const Case kCases[] = {
     {"UnknownWord", "/Chr Player\nBnag\n", {{2, Kind::UnknownWord}}, "Bnag is neither a command nor a block"},
-    {"WrongCaseCommand", "/Chr Player\npos,1,2\n", {{2, Kind::UnknownWord}}, "write Pos"},
+    {"WrongCaseCommand", "/Chr Player\npos,1,2\n", {{2, Kind::UnknownWord}}, "did you mean `Pos`? (letter case counts)"},
+    {"MistypedCommand", "/Chr Player\nImgae,hero.bmp,16,16\n", {{2, Kind::UnknownWord}}, "did you mean `Image`?"},
+    {"MistypedBlockName", "/Evt Jump\nHide\n/Chr Dog\nJmup\n", {{4, Kind::UnknownWord}}, "did you mean `Jump`?"},
+    {"HandlerWordWithASmallO", "/Chr Player\nonShift,Hide\n", {{2, Kind::UnknownWord}}, "did you mean `OnShift`?"},
+    {"NothingNearEnough", "/Chr Player\nQwerty\n", {{2, Kind::UnknownWord}}, "this line does nothing"},
     {"UnknownWordWithoutTarget", "/Start\nBnag\n", {{2, Kind::UnknownWord}}, "neither a command nor a block"},
     {"TooFewTokens", "/Chr Player\nHide\nPos,10\n", {{3, Kind::TooFewTokens}},
      "Pos needs 2 numbers (x and y); with fewer, this line is tried as a block name and does nothing"},
@@ -70,7 +74,8 @@ const Case kCases[] = {
     {"UnknownHandlerWithoutTarget", "/Start\nOnClick,Hide\n", {{2, Kind::UnknownHandler}}, "OnClick is none"},
     {"PrefixNamesNoBlock", "/Chr Dog\nGhost.Hide\n", {{2, Kind::PrefixNotBlock}}, "Ghost, before the \".\""},
     {"UnknownHandler", "/Chr Dog\nOnClick,Hide\n/Evt OnClick\nHide\n", {{2, Kind::UnknownHandler}}, "OnClick is none"},
-    {"HandlerInWrongCase", "/Chr Dog\nOntouch,Hide\n", {{2, Kind::UnknownHandler}}, "write OnTouch"},
+    {"HandlerInWrongCase", "/Chr Dog\nOntouch,Hide\n", {{2, Kind::UnknownHandler}}, "did you mean `OnTouch`?"},
+    {"MistypedHandler", "/Chr Dog\nOnTuoch,Hide\n", {{2, Kind::UnknownHandler}}, "did you mean `OnTouch`?"},
     {"UnknownType", "/Chr Dog\nType,fall\n", {{2, Kind::UnknownType}}, "Type fall"},
     {"TypeWithAnEmptyWord", "/Chr Dog\nType,\n", {{2, Kind::UnknownType}}, "Type "},
     {"NumberFallsBackToDefault", "/Chr Dog\nPos,5px,3\n", {{2, Kind::NumberDefault}}, "5px is not a number"},
@@ -80,16 +85,19 @@ const Case kCases[] = {
     {"EmptyCommandWord", "/Chr Dog\n,Hide\n", {{2, Kind::EmptyWord}}, "empty"},
     {"CallOfADefinitionWhoseLinesAreGone", "/Chr Early\nPos,1,1\n/Chr Dog\nEarly\n", {{4, Kind::BlockWithoutLines}},
      "Early is a /Chr block"},
-    {"HandlerCallsADefinition", "/Chr Dog\nOnTouch,Later\n/Chr Later\nHide\n", {{2, Kind::BlockWithoutLines}}, ""},
-    {"SplitHandler", "/Chr Dog\nOnTouch,Pos,1,2\n", {{2, Kind::SplitHandler}},
+    {"HandlerCallsADefinition", "/Chr Dog\nOnTouch,Later\n/Chr Later\nHide\n",
+     {{2, Kind::BlockWithoutLines}, {2, Kind::NeverTouched}}, ""},
+    {"SplitHandler", "/Chr Dog\nOnTouch,Pos,1,2\n", {{2, Kind::SplitHandler}, {2, Kind::NeverTouched}},
      "OnTouch gets 3 lines, one per token: Pos, 1 and 2; a line of several words must be one quoted token, as in "
      "OnTouch,\"Pos,1,2\""},
     {"SplitHandlerOfAValidKeyword", "/Start\nPlayer.OnShift,Hide,Motion,4,5\n", {{2, Kind::SplitHandler}},
      "as in OnShift,Hide,\"Motion,4,5\""},
-    {"SplitHandlerReplacedLater", "/Chr Dog\nOnTouch,Type,Fall\nOnTouch,Hide\n", {{2, Kind::SplitHandler}},
+    {"SplitHandlerReplacedLater", "/Chr Dog\nOnTouch,Type,Fall\nOnTouch,Hide\n",
+     {{2, Kind::SplitHandler}, {3, Kind::NeverTouched}},
      "OnTouch,\"Type,Fall\""},
     {"SplitHandlerInACallableBlock", "/Evt Land\nOnEnd,Radius,4\n", {{2, Kind::SplitHandler}}, ""},
-    {"MisspeltHandlerLineIsNoSplit", "/Chr Dog\nOnTouch,\"Pos,1,2\",Bnag\n", {{2, Kind::UnknownWord}}, "Bnag"},
+    {"MisspeltHandlerLineIsNoSplit", "/Chr Dog\nOnTouch,\"Pos,1,2\",Bnag\n", {{2, Kind::UnknownWord}, {2, Kind::NeverTouched}},
+     "Bnag"},
     {"ShiftHandlerOfAnotherCharacter", "/Chr Dog\nOnShift,Hide\n", {{2, Kind::HandlerNeverRuns}},
      "OnShift of Dog never runs"},
     {"TouchHandlerOfThePlayer", "/Start\nPlayer.OnTouch,Hide\n", {{2, Kind::HandlerNeverRuns}}, "OnTouch of the player"},
@@ -102,10 +110,36 @@ const Case kCases[] = {
      "loading stops at this line"},
     {"EndlessBlockCall", "/Evt Loop\nLoop\n/Start\nPlayer.Loop\n", {{2, Kind::ErrorBox}}, ""},
     {"NoStageFile", nullptr, {{0, Kind::ErrorBox}}, "Stage4.dat"},
-    {"BitmapMissingInAHandler", "/Chr Dog\nOnTouch,\"Back,gone.bmp\"\n", {{2, Kind::BadBitmap}}, "gone.bmp cannot be loaded"},
+    {"BitmapMissingInAHandler", "/Chr Dog\nRadius,4\nOnTouch,\"Back,gone.bmp\"\n/Start\nPlayer.Radius,4\n",
+     {{3, Kind::BadBitmap}}, "gone.bmp cannot be loaded"},
     {"BitmapNotABitmapInABlock", "/Evt Dress\nImage,Stage4.dat,16,16\n", {{2, Kind::BadBitmap}}, ""},
-    {"NestedHandlerLine", "/Chr Dog\nOnTouch,\"OnEnd,Bnag\"\n", {{2, Kind::UnknownWord}}, "Bnag"},
+    {"NestedHandlerLine", "/Chr Dog\nOnTouch,\"OnEnd,Bnag\"\n", {{2, Kind::UnknownWord}, {2, Kind::NeverTouched}}, "Bnag"},
     {"SeveralKindsOnOneLineInOrder", "/Start\nGhost.Pos,1\n", {{2, Kind::NoTarget}, {2, Kind::PrefixNotBlock}}, ""},
+    // What the loader takes in silence.
+    {"TagWithABlank", "/ Chr Dog\nHide\n", {{1, Kind::TagMistake}}, "did you mean /Chr Dog?"},
+    {"TagInSmallLetters", "/chr Dog\nHide\n", {{1, Kind::TagMistake}}, "did you mean /Chr Dog?"},
+    {"EventTagInCapitals", "/EVT Bark\nHide\n", {{1, Kind::TagMistake}}, "did you mean /Evt Bark?"},
+    {"StartInCapitals", "/START\nHide\n", {{1, Kind::TagMistake}}, "takes the name Start over from the Start block; did you mean /Start?"},
+    {"PlayerInSmallLetters", "/Chr player\nHide\n", {{1, Kind::TagMistake}}, "did you mean /Chr Player?"},
+    {"TheSameNameOnTwoTags", "/Chr Dog\nHide\n/Evt dog\nHide\n", {{3, Kind::DuplicateName}}, "dog names the block of line 4 too"},
+    {"DoubleSlashInABlock", "/Chr Dog\nHide\n// a note\nHide\n", {{3, Kind::DoubleSlash}}, "not a comment"},
+    {"CurlyQuotesInUtf8", "/Evt Dog\nBack,\u201Cback.bmp\u201D\n", {{2, Kind::BadBitmap}, {2, Kind::CurlyQuote}},
+     "cannot be loaded"},
+    {"CurlyQuotesInShiftJis", "/Evt Dog\nPos,\x81\x67" "1\x81\x68,2\n", {{2, Kind::NumberDefault}, {2, Kind::CurlyQuote}}, ""},
+    // What the load leaves that can never work.
+    {"TouchOfACharacterWithoutRadius", "/Chr Dog\nPos,5,5\nOnTouch,Hide\n/Chr Player\nRadius,5\n",
+     {{3, Kind::NeverTouched}}, "OnTouch of Dog never runs: Dog has no Radius"},
+    {"TouchWhileThePlayerHasNoRadius", "/Chr Dog\nPos,5,5\nRadius,4\nOnTouch,Hide\n", {{4, Kind::NeverTouched}},
+     "the player has no Radius"},
+    {"TouchWithARadiusGivenLater", "/Chr Dog\nPos,5,5\nOnTouch,Hide\n/Evt Grow\nRadius,5\n", {}, ""},
+    {"OutBelowTheMapWithoutFalling", "/Chr Rock\nPos,5,5\nOnOut,Hide\n", {{3, Kind::NeverOut}},
+     "its area's bottom, 480, lies below the map (48 high)"},
+    {"OutOfAFallingRock", "/Chr Rock\nPos,5,5\nType,Fall\nOnOut,Hide\n", {}, ""},
+    {"FrameBeyondTheSheet", "/Chr Dog\nImage,hero.bmp,16,16\nMotion,0,5\nPos,5,5\n", {{3, Kind::NothingShown}},
+     "frame 5: hero.bmp has 3 columns of 16 x 16 cells (frames 0 to 2), so Dog shows nothing in that frame"},
+    {"RowBeforeTheSheet", "/Chr Dog\nImage,hero.bmp,16,8\nDr,-1\nPos,5,5\n", {{3, Kind::NothingShown}}, "row -1"},
+    {"CellTallerThanTheSheet", "/Chr Dog\nImage,hero.bmp,16,32\nPos,5,5\n", {{2, Kind::NothingShown}},
+     "cells of 16 x 32 are taller than hero.bmp"},
 };
 
 // The case's name, where a failure or a listing of the tests shows the parameter.
@@ -131,6 +165,30 @@ TEST_P(CheckCase, FindsTheMistakeAtItsLine) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CheckCase, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Findings about the stage file as a whole: each stage is written as it stands.
+TEST(Check, FindsWhatTheWholeStageLacks) {
+    const Case cases[] = {
+        {"NoDataLine", "/Chr Player\nPos,1,1\n/Start\nBack,back.bmp\n", {{3, Kind::NoMap}}, "has no Data line"},
+        {"NoStartBlockAtAll", "/Chr Player\nPos,1,1\n", {{1, Kind::NoMap}}, "has no Data line"},
+        {"AByteOrderMark", "\xEF\xBB\xBF/Chr Player\nPos,5,5\n/Start\nData,map.bmp\n", {{1, Kind::TagMistake}},
+         "byte-order mark"},
+        {"ThePlayerOnAWall", "/Chr Player\nPos,5,5\n/Start\nData,back.bmp\n", {{2, Kind::PlayerStuck}},
+         "the player starts at 5,5, on a map pixel of 0,255,0, which is a wall"},
+        {"ThePlayerOutsideTheMap", "/Chr Player\nPos,500,5\n/Start\nData,map.bmp\n", {{2, Kind::PlayerStuck}},
+         "outside the attribute map (64 x 48)"},
+        {"APlayerThatDoesNotWalk", "/Chr Player\nPos,5,5\nType,Stop\n/Start\nData,back.bmp\n", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteArt(dir);
+        dir.WriteStage(c.stage);
+        const std::vector<Finding> found = CheckStage();
+        EXPECT_EQ(Kinds(found), c.findings) << Texts(found);
+        if (!found.empty()) EXPECT_NE(found.front().text.find(c.textHas), std::string::npos) << Texts(found);
+    }
+}
 
 // Everything the language allows, used as meant: not one finding.
 TEST(Check, ACleanStageHasNoFinding) {
@@ -197,8 +255,8 @@ TEST(Check, TheDemoStageHasNoFinding) {
 TEST(Check, HandlersOfHandlersAreLookedAtAndBlockCallsAreNotFollowed) {
     TempDir dir;
     WriteArt(dir);
-    dir.WriteStage("/Chr Dog\nOnTouch,\"OnTouch,Pos,9,9\",\"Back,gone.bmp\"\n/Evt Loop\nLoop\nPlayer.Loop\n"
-                   "/Start\nData,map.bmp\n");
+    dir.WriteStage("/Chr Dog\nOnTouch,\"OnTouch,Pos,9,9\",\"Back,gone.bmp\"\nRadius,5\n/Evt Loop\nLoop\nPlayer.Loop\n"
+                   "/Start\nData,map.bmp\nPlayer.Radius,5\n");
     const std::vector<Finding> found = CheckStage();
     EXPECT_EQ(Kinds(found), (std::vector<Expected>{{2, Kind::BadBitmap}, {2, Kind::SplitHandler}})) << Texts(found);
 }
@@ -221,6 +279,8 @@ TEST(CheckCommand, ExitsZeroWhenCleanOneWithFindingsTwoForUsage) {
     const Result bad = RunProgram({"--check", "games/a"});
     EXPECT_EQ(bad.status, 1) << bad.err;
     EXPECT_EQ(bad.out,
+              "games/a/Stage4.dat:1: warning: the stage has no Data line, so it has no attribute map: the picture stays "
+              "white and the player can never move; load one in the Start block, as in Data,map.bmp\n"
               "games/a/Stage4.dat:2: warning: Pos needs 2 numbers (x and y); with fewer, this line is tried as a block "
               "name and does nothing\n"
               "games/a/Stage4.dat:4: warning: Bnag is neither a command nor a block; this line does nothing\n");

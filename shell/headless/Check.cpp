@@ -17,8 +17,10 @@
 #include "game/Variable.h"
 #include "script/Dispatch.h"
 #include "script/Language.h"
+#include "script/Commands.h"
 #include "script/ScriptObserver.h"
 #include "shell/platform/Bitmap.h"
+#include "shell/platform/Files.h"
 #include "shell/platform/Text.h"
 
 namespace {
@@ -40,12 +42,36 @@ bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The word of table that word is in another letter case, if any.
-template <class Table>
-std::string_view OtherCaseOf(const Table& table, std::string_view word) {
-    for (const auto& entry : table)
-        if (SameIgnoringAsciiCase(entry.word, word)) return entry.word;
-    return {};
+// The number of single-byte edits (insert, delete, replace, swap two neighbours) from a to b.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// The nearest of the candidates to word: one that differs only in letter case, else the closest
+// within two edits (words of three bytes or more); none when nothing is that near.
+std::string Nearest(std::string_view word, const std::vector<std::string>& candidates) {
+    for (const std::string& c : candidates)
+        if (SameIgnoringAsciiCase(c, word)) return c;
+    std::string best;
+    std::size_t bestDistance = 3;
+    if (word.size() < 3) return best;
+    for (const std::string& c : candidates) {
+        if (c.size() < 2) continue;
+        const std::size_t d = EditDistance(word, c);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = c;
+        }
+    }
+    return best;
 }
 
 // A handler line as it would have to be written as one token of a handler command.
@@ -100,7 +126,27 @@ public:
 
     std::vector<Finding> TakeFindings();
 
+    // The stage file read again as text: what the loader takes in silence (a byte-order mark,
+    // mistyped tags, a name on two tags, "//" lines, curly quotes).
+    void LookAtTheFile();
+    // The state the load left: no attribute map, a player that cannot walk, handlers that can never
+    // run, sprites that show nothing.
+    void LookAtTheLoadedStage();
+
 private:
+    // Lines of the load that last set something of a character, for placing findings.
+    struct SetBy {
+        int pos = 0, image = 0, motion = 0, dr = 0, touch = 0, out = 0;
+    };
+    std::map<const TChara*, SetBy> FSetBy;
+    int FStartTagLine = 0;
+    int FPlayerTagLine = 0;
+    // What lines that run later can do (they may change what the load left).
+    bool FLaterSetsRadius = false;
+    bool FLaterMoves = false;
+    bool FLaterData = false;
+    std::vector<std::string> BlockNames() const;
+
     // What a looked-at line showed, for telling a split handler.
     struct Look {
         bool finding = false;
@@ -144,17 +190,35 @@ Checker::Look Checker::Examine(int line, const Dispatch& d, const TokenList& tok
                                  "(and does nothing in the Start block); check the block's name");
     switch (d.kind) {
         case Dispatch::Kind::Nothing: NothingDone(line, d); break;
-        case Dispatch::Kind::Command:
+        case Dispatch::Kind::Command: {
             // The file is read only by a command that gets that far.
             if (CheckArguments(line, *d.command, tokens) && later && d.command->cost == Cost::FileRead)
                 CheckBitmap(tokens[1], line);
+            const auto run = d.command->run;
+            if (later) {
+                FLaterSetsRadius = FLaterSetsRadius || run == CmdRadius;
+                FLaterMoves = FLaterMoves || run == CmdPos || run == CmdType || run == CmdIn || run == CmdHotPt || run == CmdImage;
+                FLaterData = FLaterData || run == CmdData;
+            } else if (d.target != nullptr) {
+                SetBy& set = FSetBy[d.target];
+                if (run == CmdPos) set.pos = line;
+                if (run == CmdImage) set.image = line;
+                if (run == CmdMotion) set.motion = line;
+                if (run == CmdDr) set.dr = line;
+            }
             break;
+        }
         case Dispatch::Kind::Handler: {
             if (tokens.count == 1) break;  // removes the handler
             HandlerSet set{line, d.target == &FStandIn ? nullptr : d.target, d.handler, {}};
             for (int k = 1; k < tokens.count; ++k) set.lines.emplace_back(tokens[k]);
-            if (later) LookAtHandler(set);
-            else FLoadedHandlers.push_back(std::move(set));  // looked at once the load is over
+            if (later) {
+                LookAtHandler(set);
+            } else {
+                if (d.handler->field == &TChara::OnTouch) FSetBy[d.target].touch = line;
+                if (d.handler->field == &TChara::OnOut) FSetBy[d.target].out = line;
+                FLoadedHandlers.push_back(std::move(set));  // looked at once the load is over
+            }
             break;
         }
         case Dispatch::Kind::BlockCall: break;
@@ -189,18 +253,25 @@ void Checker::NothingDone(int line, const Dispatch& d) {
             return;
         }
         case Reason::UnknownWord: {
-            std::string hint;
-            if (const std::string_view k = OtherCaseOf(Commands(), d.word); !k.empty())
-                hint = " (commands are case-sensitive: write " + std::string(k) + ")";
-            Add(line, Kind::UnknownWord, word + " is neither a command nor a block" + hint + "; this line does nothing");
+            std::vector<std::string> candidates = BlockNames();
+            for (const CommandDef& c : Commands()) candidates.emplace_back(c.word);
+            for (const HandlerDef& h : Handlers()) candidates.emplace_back(h.word);
+            const std::string near = Nearest(d.word, candidates);
+            const std::string hint = near.empty() ? "" : SameIgnoringAsciiCase(near, d.word)
+                                                             ? "; did you mean `" + Shown(near) + "`? (letter case counts)"
+                                                             : "; did you mean `" + Shown(near) + "`?";
+            Add(line, Kind::UnknownWord, word + " is neither a command nor a block; this line does nothing" + hint);
             return;
         }
         case Reason::UnknownHandler: {
-            std::string hint;
-            if (const std::string_view h = OtherCaseOf(Handlers(), d.word); !h.empty())
-                hint = " (letter case counts: write " + std::string(h) + ")";
+            std::vector<std::string> candidates;
+            for (const HandlerDef& h : Handlers()) candidates.emplace_back(h.word);
+            const std::string near = Nearest(d.word, candidates);
+            const std::string hint = near.empty() ? "" : SameIgnoringAsciiCase(near, d.word)
+                                                             ? "; did you mean `" + near + "`? (letter case counts)"
+                                                             : "; did you mean `" + near + "`?";
             Add(line, Kind::UnknownHandler,
-                word + " is none of the handlers " + WordList(Handlers()) + hint + "; this line does nothing");
+                word + " is none of the handlers " + WordList(Handlers()) + "; this line does nothing" + hint);
             return;
         }
         case Reason::BlockWithoutLines:
@@ -349,6 +420,193 @@ std::string Checker::NameOf(const TChara* c) const {
     return "the block without a name";
 }
 
+std::vector<std::string> Checker::BlockNames() const {
+    std::vector<std::string> names;
+    for (int e = 0; e < FForm.FVariable->Count(); ++e) {
+        const std::string entry = FForm.FVariable->Entry(e);
+        const std::string name = entry.substr(0, entry.find('='));
+        if (FForm.FVariable->GetBlock(name) >= 0) names.push_back(name);
+    }
+    return names;
+}
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Where a curly double quote stands in a line, as UTF-8 or as Shift-JIS; npos when none does.
+std::size_t CurlyQuoteAt(std::string_view line) {
+    if (IsValidUtf8(line)) {
+        const std::size_t open = line.find("\xE2\x80\x9C");
+        return open != std::string_view::npos ? open : line.find("\xE2\x80\x9D");
+    }
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        const auto b = static_cast<unsigned char>(line[i]);
+        if (!IsSjisLeadByte(b)) continue;
+        const auto t = static_cast<unsigned char>(line[i + 1]);
+        if (b == 0x81 && (t == 0x67 || t == 0x68)) return i;
+        ++i;
+    }
+    return std::string_view::npos;
+}
+
+// The first word of text and the rest after its blanks.
+std::pair<std::string_view, std::string_view> FirstWord(std::string_view text) {
+    std::size_t e = 0;
+    while (e < text.size() && static_cast<unsigned char>(text[e]) > 0x20) ++e;
+    return {text.substr(0, e), TrimBlanks(text.substr(e))};
+}
+
+}  // namespace
+
+void Checker::LookAtTheFile() {
+    std::string content;
+    try {
+        content = ReadStageFile(StageFileName(kStageName));
+    } catch (const std::exception&) {
+        return;  // the load has said so already
+    }
+    bool inBlock = false;
+    std::map<std::string, int> named;  // folded block name -> its first tag line
+    ForEachStageLine(content, [&](std::string_view line, std::size_t number) {
+        const int at = static_cast<int>(number);
+        if (at == 1 && line.starts_with(kByteOrderMark) && line.substr(kByteOrderMark.size()).starts_with(kTagMark))
+            Add(at, Kind::TagMistake,
+                "the file begins with a byte-order mark (as some editors save UTF-8), so this line is no tag line and "
+                "its block is never opened; save the file without the mark (UTF-8 without BOM, or Shift-JIS)");
+        if (IsBlankLine(line)) return;
+        if (!line.starts_with(kTagMark)) {
+            if (inBlock && CurlyQuoteAt(line) != std::string_view::npos)
+                Add(at, Kind::CurlyQuote,
+                    "this line has a curly quote, which the game reads as an ordinary character; write a straight double "
+                    "quote (\") where one was meant");
+            return;
+        }
+        const TagLine tag = ReadTagLine(line);
+        const std::string shownLine = Shown(TrimBlanks(line));
+        const bool tableTag = tag.isChr != tag.isEvt;
+        if (tag.name.starts_with(kTagMark)) {
+            if (inBlock)
+                Add(at, Kind::DoubleSlash,
+                    "a line that begins with / is a tag line, not a comment: \"" + shownLine +
+                        "\" keeps the block going but makes it both a definition and a callable block");
+            return;
+        }
+        if (tag.name.starts_with("*")) {
+            inBlock = false;
+            return;
+        }
+        inBlock = true;
+        // A tag of the table written otherwise: "/chr Dog", "/ Chr Dog".
+        if (!tableTag) {
+            const auto [first, rest] = FirstWord(tag.name);
+            for (const TagDef& t : Tags()) {
+                if (!SameIgnoringAsciiCase(first, t.tag.substr(kTagMark.size()))) continue;
+                const std::string meant = std::string(t.tag) + (rest.empty() ? "" : " " + Shown(rest));
+                Add(at, Kind::TagMistake,
+                    "\"" + shownLine + "\" opens a block named \"" + Shown(tag.name) + "\", which is both a definition and "
+                    "a callable block (tags are exact: no blank after the /, letter case counts); did you mean " + meant + "?");
+                return;
+            }
+        }
+        // A fixed name in another letter case opens a new block that takes the name over.
+        for (const std::string_view fixed : {kStartName, kPlayerName}) {
+            if (tag.name == fixed) {
+                if (fixed == kStartName && FStartTagLine == 0) FStartTagLine = at;
+                if (fixed == kPlayerName && FPlayerTagLine == 0) FPlayerTagLine = at;
+                return;
+            }
+            if (!SameIgnoringAsciiCase(tag.name, fixed)) continue;
+            Add(at, Kind::TagMistake,
+                "the fixed name " + std::string(fixed) + " is matched exactly, so this opens a new block named " +
+                    Shown(tag.name) + ", which takes the name " + std::string(fixed) + " over from the " +
+                    (fixed == kStartName ? "Start block" : "player") + "; did you mean " +
+                    Shown(line.substr(0, line.find(tag.name))) + std::string(fixed) + "?");
+            return;
+        }
+        if (tag.name.empty()) return;
+        const std::string key = FoldName(tag.name);
+        if (const auto earlier = named.find(key); earlier != named.end())
+            Add(at, Kind::DuplicateName,
+                Shown(tag.name) + " names the block of line " + std::to_string(earlier->second) +
+                    " too: from here on the name means this later block, and the earlier one cannot be called by it");
+        else
+            named.emplace(key, at);
+    });
+}
+
+void Checker::LookAtTheLoadedStage() {
+    if (!FForm.Timer.Enabled()) return;  // a load that stopped: its error says what matters
+    const TBitmap& map = *FForm.FDataMap;
+    if (map.IsEmpty()) {
+        if (!FLaterData)
+            Add(FStartTagLine > 0 ? FStartTagLine : 1, Kind::NoMap,
+                "the stage has no Data line, so it has no attribute map: the picture stays white and the player can "
+                "never move; load one in the Start block, as in Data,map.bmp");
+        return;
+    }
+    const TChara& player = *FForm.FPlayer;
+    if (player.Type == TfmMain::TMoveType::Key) {
+        const TColor at = map.Pixel(player.X, player.Y);
+        if (at != clRed && at != clBlue) {
+            const std::string where = std::to_string(player.X) + "," + std::to_string(player.Y);
+            const std::string what = at == clInvalid
+                                         ? "outside the attribute map (" + std::to_string(map.Width()) + " x " +
+                                               std::to_string(map.Height()) + ")"
+                                         : "on a map pixel of " + std::to_string(at & 0xFF) + "," + std::to_string((at >> 8) & 0xFF) +
+                                               "," + std::to_string((at >> 16) & 0xFF) + ", which is a wall";
+            const int line = FSetBy[&player].pos > 0 ? FSetBy[&player].pos : FPlayerTagLine > 0 ? FPlayerTagLine : 1;
+            Add(line, Kind::PlayerStuck,
+                "the player starts at " + where + ", " + what +
+                    ": it can only walk from a walkable pixel, red (255,0,0) or blue (0,0,255)");
+        }
+    }
+    for (std::size_t i = 1; i < FForm.FCharas.size(); ++i) {
+        const TChara& c = *FForm.FCharas[i];
+        const SetBy& set = FSetBy[&c];
+        const std::string name = NameOf(&c);
+        if (i >= 2 && c.OnTouch && set.touch > 0 && !FLaterSetsRadius && (c.Radius == 0 || player.Radius == 0))
+            Add(set.touch, Kind::NeverTouched,
+                "OnTouch of " + name + " never runs: " + (c.Radius == 0 ? name : std::string("the player")) +
+                    " has no Radius, and a touch needs the radii of both");
+        if (i >= 2 && c.OnOut && set.out > 0 && !FLaterMoves && c.Type != TfmMain::TMoveType::Fall &&
+            c.DrawBottom() < c.InBottom && c.InBottom > map.Height())
+            Add(set.out, Kind::NeverOut,
+                "OnOut of " + name + " never runs: its area's bottom, " + std::to_string(c.InBottom) +
+                    ", lies below the map (" + std::to_string(map.Height()) + " high), and " + name +
+                    " does not fall; set the bottom with In, or give it Type,Fall");
+        if (c.ImageList == nullptr) continue;
+        const SpriteSheet* sheet = nullptr;
+        for (const auto& s : FForm.FImageLists)
+            if (&s->list == c.ImageList) sheet = s.get();
+        const std::string file = sheet != nullptr ? Shown(sheet->file) : "its sheet";
+        const std::string cell = std::to_string(c.CellWidth) + " x " + std::to_string(c.CellHeight);
+        if (c.DrCount <= 0) {
+            if (set.image > 0)
+                Add(set.image, Kind::NothingShown,
+                    "cells of " + cell + " are taller than " + file + ", so no row of cells fits and " + name +
+                        " shows nothing; give a cell height no larger than the sheet's");
+            continue;
+        }
+        const int cells = c.ImageList->Count();
+        const int columns = (cells + c.DrCount - 1) / c.DrCount;
+        std::vector<std::int32_t> frames = c.Motion.empty() ? std::vector<std::int32_t>{0} : c.Motion;
+        for (const std::int32_t f : frames) {
+            const std::int64_t index = std::int64_t{f} * c.DrCount + c.Dr % c.DrCount;
+            if (index >= 0 && index < cells) continue;
+            if ((f < 0 || f >= columns) && set.motion > 0)
+                Add(set.motion, Kind::NothingShown,
+                    "frame " + std::to_string(f) + ": " + file + " has " + std::to_string(columns) + " columns of " + cell +
+                        " cells (frames 0 to " + std::to_string(columns - 1) + "), so " + name +
+                        " shows nothing in that frame");
+            else if (set.dr > 0)
+                Add(set.dr, Kind::NothingShown,
+                    "row " + std::to_string(c.Dr) + ": " + file + " has " + std::to_string(c.DrCount) + " rows of " + cell +
+                        " cells, so " + name + " shows nothing in frame " + std::to_string(f));
+        }
+    }
+}
+
 void Checker::LookAtLaterLines() {
     // Handlers set during the load: their lines run with their owner as default target.
     for (std::size_t i = 0; i < FLoadedHandlers.size(); ++i) LookAtHandler(FLoadedHandlers[i]);
@@ -395,6 +653,8 @@ std::vector<Finding> CheckStage() {
     form.Observer = &checker;
     app.Guard(&form.Timer, [&] { form.FormShow(); });
     checker.LookAtLaterLines();
+    checker.LookAtTheFile();
+    checker.LookAtTheLoadedStage();
     form.Observer = nullptr;
     return checker.TakeFindings();
 }

@@ -26,6 +26,15 @@ struct Finding {
         BlockWithoutLines, // a call of a /Chr block whose lines are gone
         SplitHandler,      // handler lines given as plain tokens where one quoted line was meant
         HandlerNeverRuns,  // a handler stored where it can never run
+        TagMistake,        // a byte-order mark before the first tag, or a tag or fixed name mistyped
+        DuplicateName,     // the same block name on two tag lines
+        DoubleSlash,       // a line beginning with "//" inside a block: a tag line, not a comment
+        CurlyQuote,        // a curly quote where a straight double quote was meant
+        NoMap,             // no Data line: no attribute map, a white picture, a player that never moves
+        PlayerStuck,       // the player starts on a pixel that is not walkable
+        NeverTouched,      // an OnTouch that can never run: a radius is missing
+        NeverOut,          // an OnOut whose area bottom lies below the map, on a character that does not fall
+        NothingShown,      // a frame, row or cell that the sprite sheet does not have: nothing is drawn
     };
     int line = 0;  // the stage file's line; 0 for the stage file as a whole
     Kind kind = Kind::ErrorBox;
