@@ -19,6 +19,7 @@
 #include "shell/headless/Check.h"
 #include "shell/headless/Headless.h"
 #include "shell/headless/Input.h"
+#include "shell/headless/Starter.h"
 #include "shell/platform/Files.h"
 #include "shell/platform/Png.h"
 #include "shell/web/Export.h"
@@ -41,6 +42,7 @@ const char* kUsage =
     "  --scale N       window: show the picture N (1..8) times larger, pixels sharp\n"
     "  --record FILE   window: write the session's events as an input file for --input\n"
     "  --export-web OUT_DIR  write OUT_DIR/index.html, one web page that plays the stage\n"
+    "  --new DIR       write a small playable starter stage into DIR (new or empty)\n"
     "  -h, --help      show this help and exit\n"
     "  --version       show the version and exit\n"
     "\n"
@@ -74,7 +76,7 @@ struct Request {
     bool headless = false;
     bool check = false;
     bool watch = false;
-    std::optional<std::string> ticks, input, dump, shot, scale, record, exportWeb, stageDir;
+    std::optional<std::string> ticks, input, dump, shot, scale, record, exportWeb, newStage, stageDir;
 };
 
 // Reads the arguments into r; a usage error comes back as its message.
@@ -86,7 +88,7 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args
     const std::pair<const char*, std::optional<std::string> Request::*> valued[] = {
         {"--ticks", &Request::ticks}, {"--input", &Request::input},   {"--dump", &Request::dump},
         {"--shot", &Request::shot},   {"--scale", &Request::scale},   {"--record", &Request::record},
-        {"--export-web", &Request::exportWeb},
+        {"--export-web", &Request::exportWeb}, {"--new", &Request::newStage},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -110,6 +112,8 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args
         return "--watch, --scale and --record need the window, not --headless or --check";
     if (r.exportWeb && (r.headless || r.check || r.watch || r.scale || r.record))
         return "--export-web goes alone, with a STAGE_DIR at the most";
+    if (r.newStage && (r.headless || r.check || r.watch || r.scale || r.record || r.exportWeb || r.stageDir))
+        return "--new DIR goes alone";
     return std::nullopt;
 }
 
@@ -250,6 +254,7 @@ int main(int argc, char** argv) {
             return UsageError(e.what());
         }
     }
+    if (r.newStage) return WriteStarterStage(*r.newStage);
     if (r.stageDir)
         if (const auto error = EnterStageDir(*r.stageDir)) return UsageError(*error);
 

@@ -10,6 +10,8 @@
 
 #include "script/Language.h"
 #include "shell/headless/Check.h"
+#include "shell/headless/Starter.h"
+#include "tests/RunProgram.h"
 #include "tests/TestStage.h"
 
 namespace {
@@ -56,19 +58,11 @@ std::vector<Example> ExamplesOfGuide() {
     return examples;
 }
 
-// The guide's three pictures: a red (walkable) map, a background with a yellow hole, and a
-// sheet of 3 x 2 cells of 32 x 32.
+// The guide's three pictures are the starter stage's (quenwick --new): a background, an attribute
+// map and a sheet of 3 x 2 cells of 32 x 32.
 void WriteGuideArt(const TempDir& dir) {
-    dir.WriteSolidBmp("map.bmp", 64, 48, 0x0000FF);
-    std::vector<TColor> back(64 * 48, 0x00A000);
-    for (int y = 10; y < 20; ++y)
-        for (int x = 10; x < 20; ++x) back[static_cast<std::size_t>(y * 64 + x)] = 0x00FFFF;
-    dir.WriteBmp("back.bmp", 64, 48, back);
-    std::vector<TColor> hero(96 * 64);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 96; ++x)
-            hero[static_cast<std::size_t>(y * 96 + x)] = static_cast<TColor>(0x101010 * (x / 32 + 1) + 0x40 * (y / 32));
-    dir.WriteBmp("hero.bmp", 96, 64, hero);
+    for (const auto& [name, bytes] : StarterFiles())
+        if (name != "Stage4.dat") dir.Write(name, bytes);
 }
 
 std::string Output(const std::vector<Finding>& findings) {
@@ -103,6 +97,33 @@ TEST(GuideExamples, RunAsPrinted) {
 
 // The guide documents the whole language: every command (with its arguments, "Word,..." or the
 // word alone), every handler and every movement type of the interpreter's tables.
+// The starter stage: written whole into a new or empty folder, clean for the checker, and
+// playable: the player walks, and walks behind the house; a folder that holds something is
+// refused and keeps what it holds.
+TEST(StarterStage, IsWrittenCleanAndPlays) {
+    TempDir dir;
+    const fs::path stage = dir.Path() / "first";
+    const ProgramResult made = RunProgram({"--new", stage.string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    for (const char* name : {"Stage4.dat", "back.bmp", "map.bmp", "hero.bmp"}) EXPECT_TRUE(fs::exists(stage / name)) << name;
+    const ProgramResult check = RunProgram({"--check", stage.string()});
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(check.out, "");
+    // Up and right from the start, into the house's blue area.
+    WriteFile(dir.Path() / "walk.txt", "0 keydown Up\n0 keydown Right\n12 keyup Up\n18 keyup Right\n");
+    const ProgramResult play = RunProgram({"--headless", "--input", (dir.Path() / "walk.txt").string(), "--dump", "-", stage.string()});
+    EXPECT_EQ(play.status, 0) << play.err;
+    EXPECT_NE(play.out.find("{\"x\": 204, \"y\": 104, \"visible\": true"), std::string::npos) << play.out;
+
+    const fs::path busy = dir.Path() / "busy";
+    fs::create_directory(busy);
+    WriteFile(busy / "notes.txt", "mine");
+    const ProgramResult refused = RunProgram({"--new", busy.string()});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("is not empty"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(busy / "Stage4.dat"));
+}
+
 TEST(GuideExamples, DocumentEveryWordOfTheLanguage) {
     std::ifstream in(std::string(QUENWICK_SOURCE_DIR) + "/docs/stage-language.md");
     std::ostringstream text;

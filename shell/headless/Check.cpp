@@ -56,12 +56,13 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
 }
 
 // The nearest of the candidates to word: one that differs only in letter case, else the closest
-// within two edits (words of three bytes or more); none when nothing is that near.
+// within two edits (one for words of up to four bytes, none for shorter ones); none when nothing
+// is that near.
 std::string Nearest(std::string_view word, const std::vector<std::string>& candidates) {
     for (const std::string& c : candidates)
         if (SameIgnoringAsciiCase(c, word)) return c;
     std::string best;
-    std::size_t bestDistance = 3;
+    std::size_t bestDistance = word.size() > 4 ? 3 : 2;
     if (word.size() < 3) return best;
     for (const std::string& c : candidates) {
         if (c.size() < 2) continue;
