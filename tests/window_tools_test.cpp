@@ -135,7 +135,9 @@ TEST_F(WindowToolsTest, ABrokenSaveKeepsTheRunningStageAndShowsItsErrorUntilAGoo
     const auto* player = f.FPlayer;
     dir.WriteStage("/Chr Player\nPos,50,20\nBack,nope.bmp\n/Start\nData,map.bmp\n");
     ASSERT_TRUE(WaitFor([&] { return !w->WatchError().isEmpty(); }));
-    EXPECT_EQ(w->WatchError(), QString("Stage4.dat:3: ﾌｧｲﾙ nope.bmp は開けません."));
+    EXPECT_EQ(w->WatchError().toStdString(),
+              "Stage4.dat:3: error: nope.bmp cannot be opened: there is no such file (looked for as nope.bmp); check its "
+              "name and that it lies in the stage's folder (ﾌｧｲﾙ nope.bmp は開けません.)");
     EXPECT_EQ(f.FPlayer, player);
     EXPECT_EQ(f.FPlayer->X, 33);
     EXPECT_TRUE(log.errors.empty()) << "no box: the error is shown in the window";
@@ -151,6 +153,13 @@ TEST_F(WindowToolsTest, ABrokenSaveKeepsTheRunningStageAndShowsItsErrorUntilAGoo
     EXPECT_TRUE(w->WatchError().isEmpty());
     EXPECT_TRUE(f.Timer.Enabled());
     EXPECT_TRUE(log.errors.empty());
+    EXPECT_TRUE(w->Findings().isEmpty());
+
+    // A save that loads but has mistakes: the checker's findings come with the reload.
+    dir.WriteStage("/Chr Player\nPos,70,20\nJmup\n/Start\nData,map.bmp\n");
+    ASSERT_TRUE(WaitFor([&] { return f.FPlayer->X == 70; }));
+    ASSERT_EQ(w->Findings().size(), 1);
+    EXPECT_TRUE(w->Findings()[0].startsWith("Stage4.dat:3: warning: Jmup is neither")) << w->Findings()[0].toStdString();
 }
 
 TEST_F(WindowToolsTest, AChangedSpriteSheetIsCutAgainInPlace) {

@@ -6,7 +6,7 @@
 
 #include "game/MainForm.h"
 #include "game/StageFile.h"
-#include "script/ScriptObserver.h"
+#include "shell/headless/Report.h"
 #include "shell/platform/Bitmap.h"
 #include "shell/platform/Files.h"
 
@@ -68,39 +68,17 @@ void StageWatcher::Settle() {
     if (!changed.empty() && OnChanged) OnChanged(changed);
 }
 
-namespace {
-
-// Remembers the line that ran last, so that an error escaping the load can be placed.
-class LineTracker : public ScriptObserver {
-public:
-    void LineStarting(int line) override { Last = line; }
-    int Last = 0;
-};
-
-}  // namespace
-
-TrialLoad TryLoadStage(const std::string& title) {
+TrialLoad TryLoadStage(const std::string& title, const std::string& stagePath) {
     TrialLoad result;
     TApplication app;
     app.Title = title;
-    std::optional<std::string> error;
     app.OnErrorBox = [&](const ErrorBox& box) {
-        const std::string& text = box.text;
-        if (!error) error = text;
+        if (!result.error) result.error = ErrorLine(box.error, stagePath) + " (" + box.text + ")";
     };
     app.OnMessageBox = [](const std::string&, const std::string&, int) { return 1; };
-    LineTracker lines;
-    {
-        TfmMain form(app);
-        form.OnBitmapFileLoaded = [&](const std::string& name) { result.files.insert(StageDiskPath(name)); };
-        form.Observer = &lines;
-        app.Guard(&form.Timer, [&] { form.FormShow(); });
-        form.FormDestroy();
-    }
-    if (error) {
-        std::string where = StageFileName(kStageName) + ":";
-        if (lines.Last > 0) where += std::to_string(lines.Last) + ":";
-        result.error = where + " " + *error;
-    }
+    TfmMain form(app);
+    form.OnBitmapFileLoaded = [&](const std::string& name) { result.files.insert(StageDiskPath(name)); };
+    app.Guard(&form.Timer, [&] { form.FormShow(); });
+    form.FormDestroy();
     return result;
 }

@@ -44,7 +44,8 @@ private:
 
 // A load of the stage in the current folder on a form of its own, with boxes that record.
 struct TrialLoad {
-    std::optional<std::string> error;  // "Stage4.dat:LINE: message." (no LINE outside the script)
+    std::optional<std::string> error;  // "PATH:LINE: error: cause (message.)", as on stderr
     std::set<std::filesystem::path> files;  // the bitmap files it loaded
 };
-TrialLoad TryLoadStage(const std::string& title);
+// stagePath: the stage file as named from where the program started.
+TrialLoad TryLoadStage(const std::string& title, const std::string& stagePath);

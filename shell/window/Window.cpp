@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTextOption>
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -28,6 +29,7 @@
 #include "shell/platform/Png.h"
 #include "shell/window/AppIcon.h"
 #include "shell/window/DebugView.h"
+#include "shell/headless/Check.h"
 #include "shell/headless/Recorder.h"
 #include "shell/window/SaveFolder.h"
 #include "shell/window/Watch.h"
@@ -177,16 +179,28 @@ void GameWindow::paintEvent(QPaintEvent*) {
     }
     if (FDebug && !FDestroyed) PaintDebugView(painter, *FForm, place.scale, place.offset, FMouse);
 
-    // Notes for the author, at the bottom of the window, over everything else.
-    const QFontMetrics metrics(painter.font());
+    // Notes for the author, at the bottom of the window, over everything else: wrapped to the
+    // window's width, in a Latin font (the form's Japanese font draws a backslash as a yen sign).
+    QFont latin(QStringLiteral("DejaVu Sans"));
+    latin.setStyleHint(QFont::SansSerif);
+    latin.setPixelSize(12);
+    painter.setFont(latin);
+    const QFontMetrics metrics(latin);
     int bottom = height() - 4;
-    for (const QString* text : {&FWatchError, &FRepeatedError, &FNotice}) {
+    FFindingsBarRect = QRect();
+    // Lines break between words, and inside a word only when it alone is wider than the window.
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    for (const QString* text : {&FWatchError, &FFindingsBar, &FRepeatedError, &FNotice}) {
         if (text->isEmpty()) continue;
-        const QRect box(4, bottom - metrics.height() - 6, std::min(width() - 8, metrics.horizontalAdvance(*text) + 12),
-                        metrics.height() + 6);
-        painter.fillRect(box, text != &FNotice ? QColor(160, 0, 0, 220) : QColor(0, 0, 0, 190));
+        const QRectF room(10, 0, std::max(40, width() - 20), height());
+        const QRect used = painter.boundingRect(room, *text, wrap).toAlignedRect();
+        const QRect box(4, bottom - used.height() - 6, std::min(width() - 8, used.width() + 12), used.height() + 6);
+        painter.fillRect(box, text == &FNotice ? QColor(0, 0, 0, 190)
+                              : text == &FFindingsBar ? QColor(150, 90, 0, 220) : QColor(160, 0, 0, 220));
         painter.setPen(Qt::white);
-        painter.drawText(box.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, *text);
+        painter.drawText(QRectF(box.adjusted(6, 3, -6, -3)), *text, wrap);
+        if (text == &FFindingsBar) FFindingsBarRect = box;
         bottom = box.top() - 4;
     }
 }
@@ -348,6 +362,11 @@ void GameWindow::focusOutEvent(QFocusEvent* event) {
 }
 
 void GameWindow::mousePressEvent(QMouseEvent* event) {
+    // A click on the bar of the checker's findings lists them; it is no click on the picture.
+    if (event->button() == Qt::LeftButton && FFindingsBarRect.contains(event->position().toPoint())) {
+        ListFindings();
+        return;
+    }
     const std::optional<QPoint> at = MapPoint(event->position());
     if (!at) return;
     const QPoint p = *at;
@@ -417,7 +436,7 @@ void GameWindow::WatchedFilesChanged(const std::set<fs::path>& changed) {
         return;
     }
     // First on a form of its own: a save that does not load leaves the running stage alone.
-    const TrialLoad trial = TryLoadStage(FApp.Title);
+    const TrialLoad trial = TryLoadStage(FApp.Title, FOptions.stagePath);
     for (const fs::path& f : trial.files) FWatcher->Add(f);
     if (trial.error) {
         FWatchError = QString::fromStdString(*trial.error);
@@ -429,7 +448,7 @@ void GameWindow::WatchedFilesChanged(const std::set<fs::path>& changed) {
     try {
         FForm->RecutSheets([&](const std::string& file) { return changed.count(StageDiskPath(file)) != 0; });
     } catch (const std::exception& e) {
-        FWatchError = QString::fromStdString(StageFileName(kStageName) + ": " + e.what() + ".");
+        FWatchError = QString::fromStdString(ErrorLine(e, FOptions.stagePath) + " (" + e.what() + ".)");
         update();
         return;
     }
@@ -443,6 +462,31 @@ void GameWindow::WatchedFilesChanged(const std::set<fs::path>& changed) {
     });
     Call([this] { FForm->mnpStartClick(); });
     FApp.OnErrorBox = std::move(box);
+    ShowFindings();
+}
+
+void GameWindow::ShowFindings() {
+    FFindings.clear();
+    for (const Finding& f : CheckStage()) {
+        const std::string line = FormatFinding(f, FOptions.stagePath);
+        std::fprintf(stderr, "%s\n", line.c_str());
+        FFindings << QString::fromStdString(line);
+    }
+    FFindingsBar = FFindings.isEmpty() ? QString()
+                                       : QStringLiteral("%1 %2 (click to list): %3")
+                                             .arg(FFindings.size())
+                                             .arg(FFindings.size() == 1 ? "finding" : "findings")
+                                             .arg(FFindings.first());
+    update();
+}
+
+void GameWindow::ListFindings() {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Quenwick: what --check finds"),
+                    QStringLiteral("%1 %2 in %3").arg(FFindings.size()).arg(FFindings.size() == 1 ? "finding" : "findings")
+                        .arg(QString::fromStdString(FOptions.stagePath)),
+                    QMessageBox::Ok, this);
+    box.setDetailedText(FFindings.join('\n'));
+    box.exec();
 }
 
 void GameWindow::closeEvent(QCloseEvent* event) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <filesystem>
@@ -56,6 +57,8 @@ public:
     const QString& WatchError() const { return FWatchError; }
     // The error that keeps coming again without a box, with its count; empty when none does.
     const QString& RepeatedError() const { return FRepeatedError; }
+    // The checker's findings after the last watched reload, as it prints them.
+    const QStringList& Findings() const { return FFindings; }
     // The short note shown over the picture (a saved frame), empty when none is shown.
     const QString& Notice() const { return FNotice; }
     // Why the record file could not be opened; empty when it was, or when none was asked for.
@@ -117,6 +120,13 @@ private:
     QString FNotice;
     QTimer FNoticeTimer;
     QString FWatchError;
+    // The checker's findings after a watched reload: a bar with their count and the first, which
+    // a click turns into the whole list.
+    QStringList FFindings;
+    QString FFindingsBar;
+    QRect FFindingsBarRect;
+    void ShowFindings();
+    void ListFindings();
     // Errors while ticks go on: the same one again opens no box, it is counted in a bar.
     RepeatedErrors FRepeats;
     QString FRepeatedError;
