@@ -8,7 +8,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, rmSync, cpSync, existsSync } from "node:fs";
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, rmSync, existsSync, truncateSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -144,6 +144,13 @@ function testStages() {
   };
 }
 
+// The folder of one of the test stages, written on first use.
+function stageOf(name) {
+  const dir = join(work, "stages", name);
+  if (!existsSync(dir)) writeStage(dir, testStages()[name].files);
+  return dir;
+}
+
 function writeStage(dir, files) {
   mkdirSync(dir, { recursive: true });
   for (const [name, content] of Object.entries(files)) writeFileSync(join(dir, name), content);
@@ -251,8 +258,7 @@ async function waitTicks(page, n) {
 test("the test interface runs a stage as --headless does: the same exit, dump, lines and shot", async () => {
   const stages = testStages();
   for (const [name, stage] of Object.entries(stages)) {
-    const dir = join(work, "stages", name);
-    writeStage(dir, stage.files);
+    const dir = stageOf(name);
     const { page, context, problems } = await openPage(exportPage(dir, join(work, "pages", name)));
     for (const options of stage.runs) {
       const what = `${name} ${JSON.stringify(options)}`;
@@ -305,7 +311,7 @@ test("the exported demo stage plays in the page as in the window, keys and menu 
 });
 
 test("a left click shows the probe's box and holds the clock until OK", async () => {
-  const dir = join(work, "stages", "walk");
+  const dir = stageOf("walk");
   const { page, context } = await openPage(exportPage(dir, join(work, "pages", "probe")));
   await waitTicks(page, 1);
   const box = await page.locator("#picture").boundingBox();
@@ -363,7 +369,7 @@ test("an error box has the stop icon, the caption quenwick and the message with 
 });
 
 test("on a touch screen, the pad's buttons are held keys, and its Shift runs OnShift", async () => {
-  const dir = join(work, "stages", "walk");
+  const dir = stageOf("walk");
   const { page, context } = await openPage(exportPage(dir, join(work, "pages", "touch")), { hasTouch: true, isMobile: true });
   assert.equal(await page.locator("#pad").isVisible(), true);
   // Real touches, held and lifted: the browser makes them the pointer events a finger gives.
@@ -399,7 +405,7 @@ test("on a touch screen, the pad's buttons are held keys, and its Shift runs OnS
 });
 
 test("keys held when the page loses the keyboard are let go, as the window does", async () => {
-  const dir = join(work, "stages", "walk");
+  const dir = stageOf("walk");
   const { page, context } = await openPage(exportPage(dir, join(work, "pages", "blur")));
   await page.keyboard.down("ArrowRight");
   await waitTicks(page, 2);
@@ -418,7 +424,7 @@ test("--export-web refuses what it cannot export, and replaces an earlier export
   assert.match(none.stderr, /^quenwick: there is no Stage4\.dat in .*\n$/);
   assert.equal(existsSync(join(work, "out-none")), false, "nothing is left behind");
 
-  const dir = join(work, "stages", "walk");
+  const dir = stageOf("walk");
   const busy = join(work, "out-busy");
   mkdirSync(busy, { recursive: true });
   writeFileSync(join(busy, "notes.txt"), "mine");
@@ -426,6 +432,16 @@ test("--export-web refuses what it cannot export, and replaces an earlier export
   assert.equal(refused.status, 2);
   assert.match(refused.stderr, /is not empty and holds no earlier export/);
   assert.equal(readFileSync(join(busy, "notes.txt"), "utf8"), "mine");
+
+  // A folder too large for a page: refused before anything is read (the file is sparse).
+  const huge = join(work, "stages", "huge");
+  writeStage(huge, { "Stage4.dat": "/Start\n" });
+  writeFileSync(join(huge, "big.bin"), "");
+  truncateSync(join(huge, "big.bin"), 257 * 1024 * 1024);
+  const tooBig = run(["--export-web", join(work, "out-huge"), huge]);
+  assert.equal(tooBig.status, 2);
+  assert.match(tooBig.stderr, /more than 256 MiB/);
+  assert.equal(existsSync(join(work, "out-huge")), false);
 
   const again = join(work, "out-again");
   assert.equal(run(["--export-web", again, dir]).status, 0);
