@@ -339,13 +339,13 @@ TEST_F(CliTest, EachKindOfErrorSaysWhereAndWhyOnStderr) {
          "./Stage4.dat:3: error: Sub\\nope.bmp cannot be opened: there is no such file (looked for as Sub/nope.bmp); "
          "check its name and that it lies in the stage's folder"},
         {"a folder", "/Chr Player\nImage,folder.bmp,4,4\n", "ﾌｧｲﾙ folder.bmp は開けません.",
-         "./Stage4.dat:2: error: folder.bmp cannot be opened: it is a folder, not a file (looked for as folder.bmp); check "
+         "./Stage4.dat:2: error: folder.bmp cannot be opened: it is a folder, not a file; check "
          "its name and that it lies in the stage's folder"},
         {"a PNG file", "/Start\nBack,photo.bmp\n", "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です.",
-         "./Stage4.dat:2: error: photo.bmp (looked for as photo.bmp) is not a bitmap the game can read: this file is a PNG "
+         "./Stage4.dat:2: error: photo.bmp is not a bitmap the game can read: this file is a PNG "
          "picture: save it as BMP"},
         {"a malformed bitmap", "/Start\nData,odd.bmp\n", "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です.",
-         "./Stage4.dat:2: error: odd.bmp (looked for as odd.bmp) is not a bitmap the game can read: it has 7 bits a pixel; "
+         "./Stage4.dat:2: error: odd.bmp is not a bitmap the game can read: it has 7 bits a pixel; "
          "a BMP has 1, 4, 8, 16, 24 or 32"},
         {"block calls without end", "/Evt Loop\nLoop\n/Start\nPlayer.Loop\n", "ﾌﾞﾛｯｸ Loop の呼び出しが 1000 段を超えました.",
          "./Stage4.dat:2: error: block calls nest more than 1000 deep (a block that calls itself, directly or through "

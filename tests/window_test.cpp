@@ -207,8 +207,8 @@ TEST_F(WindowTest, AnErrorInATickShowsTheStopBoxWithTheClockPausedThenGoesOn) {
     EXPECT_EQ(box.text, QString("ﾌｧｲﾙ nope.bmp は開けません."));
     // Behind the text, in English: the stage line whose command failed, and why.
     EXPECT_EQ(box.details.toStdString(),
-              "The command at line 7 of Stage4.dat failed.\nnope.bmp cannot be opened: there is no such file (looked for "
-              "as nope.bmp); check its name and that it lies in the stage's folder.");
+              "The command at line 7 of Stage4.dat failed.\nnope.bmp cannot be opened: there is no such file; check its "
+              "name and that it lies in the stage's folder.");
     EXPECT_TRUE(box.gameTimerEnabled);  // the game's switch stays on ...
     EXPECT_FALSE(box.clockActive);      // ... but no tick runs under the box
     EXPECT_TRUE(w->Clock().isActive());

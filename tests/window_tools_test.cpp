@@ -136,7 +136,7 @@ TEST_F(WindowToolsTest, ABrokenSaveKeepsTheRunningStageAndShowsItsErrorUntilAGoo
     dir.WriteStage("/Chr Player\nPos,50,20\nBack,nope.bmp\n/Start\nData,map.bmp\n");
     ASSERT_TRUE(WaitFor([&] { return !w->WatchError().isEmpty(); }));
     EXPECT_EQ(w->WatchError().toStdString(),
-              "Stage4.dat:3: error: nope.bmp cannot be opened: there is no such file (looked for as nope.bmp); check its "
+              "Stage4.dat:3: error: nope.bmp cannot be opened: there is no such file; check its "
               "name and that it lies in the stage's folder (ﾌｧｲﾙ nope.bmp は開けません.)");
     EXPECT_EQ(f.FPlayer, player);
     EXPECT_EQ(f.FPlayer->X, 33);

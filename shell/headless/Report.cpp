@@ -31,7 +31,10 @@ std::string ErrorCause(const std::exception& e, const std::string& stagePath) {
     std::string cause = game->Cause().empty() ? std::string(e.what()) : game->Cause();
     if (game->FileName().empty() && game->DiskPath().empty()) return cause;
     const std::string file = DecodeForDisplay(game->FileName());
-    const std::string where = game->DiskPath().empty() ? "" : " (looked for as " + FromStart(game->DiskPath(), stagePath) + ")";
+    // Where the file was looked for, when that says more than its name does (another folder, other
+    // letter case, a Shift-JIS name shown decoded).
+    const std::string disk = game->DiskPath().empty() ? "" : FromStart(game->DiskPath(), stagePath);
+    const std::string where = disk.empty() || disk == file ? "" : " (looked for as " + disk + ")";
     if (dynamic_cast<const EInvalidGraphic*>(&e) != nullptr)
         return file + where + " is not a bitmap the game can read: " + cause;
     if (dynamic_cast<const EFOpenError*>(&e) != nullptr)

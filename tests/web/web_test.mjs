@@ -126,6 +126,26 @@ function testStages() {
       },
       runs: [{ ticks: 3 }, { ticks: 2, input: "1 click 2 3\n" }],
     },
+    // Pictures the reader refuses, each for its own reason: the same boxes and lines both ways.
+    // One fails the load; the others fail in handlers, one of them on every tick.
+    "refused picture at the start": {
+      files: {
+        "Stage4.dat": "/Chr Player\nPos,10,10\n/Start\nData,map.bmp\nBack,bits.bmp\n",
+        "map.bmp": walkMap,
+        "bits.bmp": (() => { const b = bmp24(8, 8, () => RED); b.writeUInt16LE(7, 28); return b; })(),
+      },
+      runs: [{ ticks: 2 }],
+    },
+    "refused pictures in handlers": {
+      files: {
+        "Stage4.dat": "/Chr Player\nPos,10,10\nOnShift,\"Length,3\"\nOnNoShift,\"Back,cut.bmp\"\n" +
+          "/Chr Ball\nImage,map.bmp,8,8\nPos,60,10\nMotion,0\nOnEnd,\"Back,huge.bmp\"\n/Start\nData,map.bmp\n",
+        "map.bmp": walkMap,
+        "huge.bmp": (() => { const b = bmp24(8, 8, () => RED); b.writeInt32LE(40000, 18); return b; })(),
+        "cut.bmp": bmp24(32, 32, () => BLUE).subarray(0, 300),
+      },
+      runs: [{ ticks: 3 }, { ticks: 5, input: "1 keydown Shift\n2 keyup Shift\n3 keydown Right\n4 keyup Right\n" }],
+    },
     "names and pictures": {
       files: {
         // Shift-JIS names: a Greek block in two letter cases, a file named in katakana.
@@ -349,8 +369,8 @@ test("an error box has the stop icon, the caption quenwick and the message with 
   await page.waitForTimeout(400);
   assert.equal(await page.evaluate(() => window.quenwick.tickCount()), held, "no tick while the box is open");
   assert.equal(await overlay.locator(".details").textContent(),
-    "The command at line 3 of Stage4.dat failed.\nmissing.bmp cannot be opened: there is no such file (looked for as " +
-    "missing.bmp); check its name and that it lies in the stage's folder.");
+    "The command at line 3 of Stage4.dat failed.\nmissing.bmp cannot be opened: there is no such file; check " +
+    "its name and that it lies in the stage's folder.");
   await overlay.locator("button").click();
   await waitTicks(page, 1);
   // The same error again opens no box: a bar counts it, and the game runs on.
