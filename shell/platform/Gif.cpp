@@ -90,8 +90,9 @@ struct LiqResultFree {
 constexpr int kBlockWidth = 4096;
 
 // A palette of at most maxColours for the pixels: their own colours when there are that few,
-// else libimagequant's choice. Empty when libimagequant fails (it runs out of memory).
-std::vector<Pixel> PaletteOf(const std::vector<Pixel>& pixels, int maxColours) {
+// else libimagequant's choice at that speed (1 slowest and finest .. 10). Empty when
+// libimagequant fails (it runs out of memory).
+std::vector<Pixel> PaletteOf(const std::vector<Pixel>& pixels, int maxColours, int speed) {
     std::unordered_set<Pixel> distinct;
     for (Pixel p : pixels) {
         distinct.insert(p);
@@ -106,7 +107,7 @@ std::vector<Pixel> PaletteOf(const std::vector<Pixel>& pixels, int maxColours) {
     for (std::size_t i = 0; block.size() < static_cast<std::size_t>(width) * rows; ++i) block.push_back(pixels[i]);
     const std::unique_ptr<liq_attr, LiqAttrFree> attr(liq_attr_create());
     if (!attr || liq_set_max_colors(attr.get(), maxColours) != LIQ_OK) return {};
-    liq_set_speed(attr.get(), 3);
+    liq_set_speed(attr.get(), speed);
     const std::unique_ptr<liq_image, LiqImageFree> image(liq_image_create_rgba(attr.get(), block.data(), width, rows, 0));
     if (!image) return {};
     liq_result* raw = nullptr;
@@ -203,7 +204,9 @@ struct GifWriter::State {
                 const std::size_t at = static_cast<std::size_t>(top + y) * width + static_cast<std::size_t>(left + x);
                 if (first || !keep(at)) shown.push_back(pixels[at]);
             }
-        std::vector<Pixel> palette = PaletteOf(shown, first ? 256 : 255);
+        // The first frame, whose colours stay on screen wherever nothing moves, gets the finer
+        // search; a change, some thousand pixels, the faster one.
+        std::vector<Pixel> palette = PaletteOf(shown, first ? 256 : 255, first ? 3 : 6);
         if (palette.empty()) {
             if (!shown.empty()) return Fail("cannot pick the colours of a frame (out of memory)");
             palette.push_back(kOpaque);
