@@ -95,7 +95,13 @@ void PaintDebugView(QPainter& painter, const TfmMain& form, int scale, QPoint of
         const QPointF topLeft = at(c.DrawLeft(), c.DrawTop());
         painter.drawRect(QRectF(topLeft, at(static_cast<double>(c.DrawLeft()) + c.CellWidth,
                                             static_cast<double>(c.DrawTop()) + c.CellHeight)));
-        painter.drawText(topLeft + QPointF(2, 12), CharaLabel(form, i));
+        // The block's name on a dark tag at the rectangle's corner, readable over any picture.
+        const QString label = CharaLabel(form, i);
+        const QFontMetrics labelMetrics(painter.font());
+        const QRectF tag(topLeft, QSizeF(labelMetrics.horizontalAdvance(label) + 4, labelMetrics.height()));
+        painter.fillRect(tag, QColor(0, 0, 0, 150));
+        painter.setPen(pen(QColor(160, 255, 160)));
+        painter.drawText(tag.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, label);
         // The line of the area's bottom: a character whose lower edge reaches it is out.
         painter.setPen(pen(QColor(255, 160, 0), Qt::DashLine));
         painter.drawLine(at(c.InLeft, c.InBottom), at(c.InRight, c.InBottom));
