@@ -461,17 +461,9 @@ TEST_F(WindowKeysTest, F3CyclesOffOnTintedOff) {
     EXPECT_EQ(views[1].pixelColor(wall), views[0].pixelColor(wall));
 }
 
-TEST(DebugView, SpeaksTheAuthorsColoursAndNames) {
+TEST(DebugView, LabelsSpritesByTheirBlockNames) {
     TestQtApp();
     TestGame g;
-    TBitmap& map = *g.F().FDataMap;
-    map.SetSize(4, 1);
-    const std::pair<TColor, const char*> colours[] = {
-        {clRed, "red 255,0,0 walk"}, {clBlue, "blue 0,0,255 behind"}, {0x0000FE, "254,0,0 wall"}, {0x804020, "32,64,128 wall"}};
-    for (int x = 0; x < 4; ++x) map.SetPixel(x, 0, colours[x].first);
-    for (int x = 0; x < 4; ++x)
-        EXPECT_EQ(DebugViewLines(g.F(), QPoint(x, 0)).back(), QStringLiteral("map %1,0  %2").arg(x).arg(colours[x].second));
-
     TempDir dir;
     // A name in Shift-JIS (犬), as stages from Windows machines have them.
     dir.WriteStage("/Chr Player\n/Chr Dog\n/Chr \x8c\xa2\n/Start\n");

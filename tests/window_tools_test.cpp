@@ -360,9 +360,10 @@ TEST(DebugView, TellsTheAttributeUnderThePointer) {
     TestGame g;
     TBitmap& map = *g.F().FDataMap;
     map.SetSize(4, 1);
+    // As the guide writes colours: red, green, blue (red is the low byte).
     const std::pair<TColor, const char*> colours[] = {
         {clRed, "red 255,0,0 walk"}, {clBlue, "blue 0,0,255 behind"}, {0x0000FE, "254,0,0 wall"},
-        {clWhite, "255,255,255 wall"}};
+        {0x804020, "32,64,128 wall"}};
     for (int x = 0; x < 4; ++x) map.SetPixel(x, 0, colours[x].first);
     for (int x = 0; x < 4; ++x) {
         const QStringList lines = DebugViewLines(g.F(), QPoint(x, 0));
