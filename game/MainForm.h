@@ -121,6 +121,8 @@ public:
 
     // Ticks run so far (for the dump and the tools; the game itself never reads it).
     std::int64_t TickCount = 0;
+    // Frames put into imgMain so far (for the tools that collect frames; the game never reads it).
+    std::int64_t FrameCount = 0;
 
 private:
     void ComposeFrame(const std::vector<TChara*>& drawList);

@@ -22,6 +22,7 @@ void TfmMain::Present() {
     // The picture always has the size of the current client area, so a larger map after a
     // restart is never cut off.
     TBitmap& picture = imgMain.Picture;
+    ++FrameCount;
     if (!imgMain.HasPicture || picture.Width() != ClientWidth() || picture.Height() != ClientHeight()) {
         picture.SetSize(ClientWidth(), ClientHeight());
         imgMain.HasPicture = true;

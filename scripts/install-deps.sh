@@ -10,6 +10,7 @@ build=(
   cmake make g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   unicode-data zlib1g-dev
+  libgif-dev libimagequant-dev  # GIF clips: the file, and each frame's palette
   fonts-ipafont-gothic  # the window's Japanese Gothic (menu and boxes)
   emscripten  # the web page's engine, built with the program
 )

@@ -21,6 +21,7 @@
 #include "shell/headless/Input.h"
 #include "shell/headless/Starter.h"
 #include "shell/platform/Files.h"
+#include "shell/platform/Gif.h"
 #include "shell/platform/Png.h"
 #include "shell/web/Export.h"
 #include "shell/window/Window.h"
@@ -33,22 +34,31 @@ const char* kUsage =
     "also name the stage file itself (path/to/Stage4.dat).\n"
     "\n"
     "  --headless      run without a window; clock periods are simulated\n"
-    "  --ticks N       headless: let N clock periods elapse (default 0)\n"
+    "  --ticks N       headless: let N clock periods elapse (default 0; with --input, as long\n"
+    "                  as the input lasts: its '# ticks N' line, else its last event)\n"
     "  --input FILE    headless: deliver the timed events of FILE\n"
-    "  --dump FILE     headless: write the state as JSON at the end (- for stdout)\n"
-    "  --shot FILE     headless: write the picture as a PNG file at the end\n"
+    "  --dump FILE     headless: write the state as JSON at the end (- for stdout, which then\n"
+    "                  holds only the JSON)\n"
+    "  --shot FILE     headless: write the picture as a PNG file at the end (after 0 ticks it\n"
+    "                  is white, as the window's first picture is)\n"
+    "  --gif FILE      headless: write every frame of the run as an animated GIF (8 frames a\n"
+    "                  second, looping)\n"
     "  --check         load the stage without a window and list its likely mistakes\n"
     "  --watch         window: reload when the stage file or a bitmap it loaded changes\n"
-    "  --scale N       window: show the picture N (1..8) times larger, pixels sharp\n"
+    "  --scale N       window: show the picture N (1..8) times larger, pixels sharp, as far\n"
+    "                  as the screen has room\n"
     "  --record FILE   window: write the session's events as an input file for --input\n"
     "  --export-web OUT_DIR  write OUT_DIR/index.html, one web page that plays the stage\n"
     "  --new DIR       write a small playable starter stage into DIR (new or empty)\n"
     "  -h, --help      show this help and exit\n"
     "  --version       show the version and exit\n"
     "\n"
-    "In the window: F3 debug view, F11 fullscreen, F12 save the frame as a PNG, Ctrl+Plus\n"
-    "and Ctrl+Minus change the scale. Pictures go to the folder where quenwick was started,\n"
-    "or to the pictures folder when that one cannot be written. See quenwick(1).\n";
+    "In the window, after the game has seen the key: F3 debug view (off, on, on with the map's\n"
+    "areas tinted), F5 pause and resume, F6 one tick while paused, F9 save the last 8 seconds\n"
+    "as a GIF, F11 fullscreen, F12 save the frame as a PNG at the map's size, Ctrl+F12 at the\n"
+    "scale in view, Ctrl+Plus, Ctrl+Minus and Ctrl+0 change the scale, Ctrl+Q and Ctrl+W close.\n"
+    "Pictures and clips go to the folder where quenwick was started, or to the pictures folder\n"
+    "when that one cannot be written. See quenwick(1).\n";
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "quenwick: %s\n", message.c_str());
@@ -76,7 +86,7 @@ struct Request {
     bool headless = false;
     bool check = false;
     bool watch = false;
-    std::optional<std::string> ticks, input, dump, shot, scale, record, exportWeb, newStage, stageDir;
+    std::optional<std::string> ticks, input, dump, shot, gif, scale, record, exportWeb, newStage, stageDir;
 };
 
 // Reads the arguments into r; a usage error comes back as its message.
@@ -88,7 +98,7 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args
     const std::pair<const char*, std::optional<std::string> Request::*> valued[] = {
         {"--ticks", &Request::ticks}, {"--input", &Request::input},   {"--dump", &Request::dump},
         {"--shot", &Request::shot},   {"--scale", &Request::scale},   {"--record", &Request::record},
-        {"--export-web", &Request::exportWeb}, {"--new", &Request::newStage},
+        {"--gif", &Request::gif},     {"--export-web", &Request::exportWeb}, {"--new", &Request::newStage},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -107,7 +117,8 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args
         r.stageDir = a;
     }
     if (r.help || r.version) return std::nullopt;
-    if (!r.headless && (r.ticks || r.input || r.dump || r.shot)) return "--ticks, --input, --dump and --shot need --headless";
+    if (!r.headless && (r.ticks || r.input || r.dump || r.shot || r.gif))
+        return "--ticks, --input, --dump, --shot and --gif need --headless";
     if ((r.headless || r.check) && (r.watch || r.scale || r.record))
         return "--watch, --scale and --record need the window, not --headless or --check";
     if (r.exportWeb && (r.headless || r.check || r.watch || r.scale || r.record))
@@ -134,11 +145,20 @@ bool WriteText(const std::string& file, const std::string& text) {
 }
 
 // The native headless run: its lines on standard output and error, the dump and the shot written
-// to their files ("-": standard output). Returns the exit status: 0, 1 with an error box, 2 when
-// the dump or the shot could not be written.
+// to their files ("-": standard output), every frame to the clip. Returns the exit status: 0, 1
+// with an error box, 2 when a file could not be written (the clip's file: before the run).
 int RunHeadless(const HeadlessOptions& given, const std::optional<std::string>& dumpFile,
-                const std::optional<std::string>& shotFile) {
+                const std::optional<std::string>& shotFile, const std::optional<std::string>& gifFile) {
     HeadlessOptions options = given;
+    GifWriter clip;
+    if (gifFile) {
+        std::string error;
+        if (!clip.Open(*gifFile, &error)) {
+            std::fprintf(stderr, "quenwick: cannot write %s: %s\n", gifFile->c_str(), error.c_str());
+            return 2;
+        }
+        options.onFrame = [&clip](const TBitmap& frame) { clip.Add(frame); };
+    }
     options.dumpToStdout = dumpFile == "-";
     options.out = [](std::string_view line) {
         std::fwrite(line.data(), 1, line.size(), stdout);
@@ -156,6 +176,15 @@ int RunHeadless(const HeadlessOptions& given, const std::optional<std::string>& 
         std::string error;
         if (!SavePng(run.picture, *shotFile, &error)) {
             std::fprintf(stderr, "quenwick: cannot write %s: %s\n", shotFile->c_str(), error.c_str());
+            status = 2;
+        }
+    }
+    if (gifFile) {
+        // A run that composed no frame shows its one picture, as the shot does.
+        if (clip.Frames() == 0) clip.Add(run.picture);
+        std::string error;
+        if (!clip.Close(&error)) {
+            std::fprintf(stderr, "quenwick: cannot write %s: %s\n", gifFile->c_str(), error.c_str());
             status = 2;
         }
     }
@@ -230,6 +259,9 @@ int main(int argc, char** argv) {
     }
     const std::optional<std::string> dumpFile = FromStartFolder(r.dump);
     const std::optional<std::string> shotFile = FromStartFolder(r.shot);
+    // "-" is a file name here: a clip is never written to standard output.
+    const std::optional<std::string> gifFile =
+        r.gif ? std::optional<std::string>(std::filesystem::absolute(*r.gif).string()) : std::nullopt;
     const std::optional<std::string> exportDir = FromStartFolder(r.exportWeb);
     WindowOptions windowOptions;
     windowOptions.watch = r.watch;
@@ -277,6 +309,6 @@ int main(int argc, char** argv) {
     // A player who started the program where there is no stage learns where one is.
     if (const std::string hint = MissingStageHint(std::filesystem::current_path()); !hint.empty())
         std::fprintf(stderr, "%s\n", hint.c_str());
-    if (r.headless) return RunHeadless(options, dumpFile, shotFile);
+    if (r.headless) return RunHeadless(options, dumpFile, shotFile, gifFile);
     return RunWindow(argc, argv, options.title, windowOptions);
 }

@@ -70,6 +70,7 @@ protected:
     std::unique_ptr<GameWindow> Open(const std::string& stage, WindowOptions options = {}) {
         dir.WriteStage(stage);
         auto w = std::make_unique<GameWindow>(app, options);
+        w->SetScreenArea(QRect(0, 0, 4000, 3000));  // room for every scale
         w->ShowFirst();
         // Ticks come from the test, not from the clock.
         w->Clock().setInterval(3600 * 1000);
@@ -368,8 +369,10 @@ TEST(DebugView, TellsTheAttributeUnderThePointer) {
     TestGame g;
     TBitmap& map = *g.F().FDataMap;
     map.SetSize(4, 1);
+    // As the guide writes colours: red, green, blue (red is the low byte).
     const std::pair<TColor, const char*> colours[] = {
-        {clRed, "0x0000FF walk"}, {clBlue, "0xFF0000 behind"}, {0x0000FE, "0x0000FE wall"}, {clWhite, "0xFFFFFF wall"}};
+        {clRed, "red 255,0,0 walk"}, {clBlue, "blue 0,0,255 behind"}, {0x0000FE, "254,0,0 wall"},
+        {0x804020, "32,64,128 wall"}};
     for (int x = 0; x < 4; ++x) map.SetPixel(x, 0, colours[x].first);
     for (int x = 0; x < 4; ++x) {
         const QStringList lines = DebugViewLines(g.F(), QPoint(x, 0));

@@ -60,10 +60,19 @@ HeadlessRun RunHeadlessGame(const HeadlessOptions& options) {
     const auto deliverTick = [&](std::int64_t tick) {
         while (next < events.size() && events[next].tick == tick) Deliver(game, events[next++], shiftDown);
     };
+    std::int64_t framesSeen = form.FrameCount;
+    const auto seeFrame = [&] {
+        if (form.FrameCount == framesSeen) return;
+        framesSeen = form.FrameCount;
+        if (options.onFrame) options.onFrame(form.imgMain.Picture);
+    };
     deliverTick(0);
+    seeFrame();
     for (std::int64_t p = 1; p <= run.ticks; ++p) {
         game.Period();
+        seeFrame();
         deliverTick(p);
+        seeFrame();
     }
     run.status = game.log.errors.empty() ? 0 : 1;
     run.dump = DumpJson(form, game.log, run.ticks);

@@ -24,6 +24,8 @@ struct HeadlessOptions {
     // Where the run's lines go as they come.
     std::function<void(std::string_view line)> out;
     std::function<void(std::string_view line)> err;
+    // Told of every frame the game composes, as it is shown (--gif); unset, frames are not looked at.
+    std::function<void(const TBitmap& frame)> onFrame;
 };
 
 struct HeadlessRun {

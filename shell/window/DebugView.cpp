@@ -1,11 +1,15 @@
-// The debug view: sprite rectangles, hot points, contact circles, area bottoms and a text panel.
+// The debug view: sprite rectangles labelled with their block names, hot points, contact circles,
+// area bottoms, the attribute map's areas tinted, and a text panel.
 #include "shell/window/DebugView.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QPen>
 #include <algorithm>
 
 #include "chara/Chara.h"
+#include "game/Variable.h"
+#include "shell/platform/Text.h"
 
 namespace {
 
@@ -14,9 +18,36 @@ namespace {
 constexpr double kFar = 1e6;
 double Near(double v) { return std::clamp(v, -kFar, kFar); }
 
-QString Hex(TColor c) { return "0x" + QStringLiteral("%1").arg(c & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper(); }
+// The attribute map as a picture of translucent red where the player walks, blue where it walks
+// behind, and nothing elsewhere.
+QImage AreaTint(const TBitmap& map) {
+    QImage tint(map.Width(), map.Height(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < map.Height(); ++y) {
+        const std::uint32_t* in = map.ScanLine(y);
+        auto* out = reinterpret_cast<QRgb*>(tint.scanLine(y));
+        for (int x = 0; x < map.Width(); ++x) {
+            const TColor c = in[x] & 0xFFFFFFu;
+            out[x] = c == clRed ? qPremultiply(qRgba(255, 0, 0, 96)) : c == clBlue ? qPremultiply(qRgba(0, 64, 255, 112)) : 0;
+        }
+    }
+    return tint;
+}
 
 }  // namespace
+
+QString CharaLabel(const TfmMain& form, std::size_t i) {
+    if (form.FVariable)
+        if (const auto name = form.FVariable->BlockNameOf(static_cast<std::int32_t>(i)))
+            return QString::fromStdString(DecodeForDisplay(*name));
+    return QString::number(i);
+}
+
+QString AttributeText(TColor c) {
+    const QString rgb = QStringLiteral("%1,%2,%3").arg(c & 0xFF).arg((c >> 8) & 0xFF).arg((c >> 16) & 0xFF);
+    if (c == clRed) return "red " + rgb + " walk";
+    if (c == clBlue) return "blue " + rgb + " behind";
+    return rgb + " wall";
+}
 
 const char* AttributeMeaning(TColor c) {
     if (c == clRed) return "walk";
@@ -32,13 +63,14 @@ QStringList DebugViewLines(const TfmMain& form, std::optional<QPoint> mouse) {
         const TColor c = form.FDataMap->Pixel(mouse->x(), mouse->y());
         QString at = QStringLiteral("map %1,%2  ").arg(mouse->x()).arg(mouse->y());
         if (c == clInvalid) at += QStringLiteral("outside the map (wall)");
-        else at += Hex(c) + " " + AttributeMeaning(c);
+        else at += AttributeText(c);
         lines << at;
     }
     return lines;
 }
 
-void PaintDebugView(QPainter& painter, const TfmMain& form, int scale, QPoint offset, std::optional<QPoint> mouse) {
+void PaintDebugView(QPainter& painter, const TfmMain& form, int scale, QPoint offset, std::optional<QPoint> mouse,
+                    bool tint) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBrush(Qt::NoBrush);
@@ -51,6 +83,10 @@ void PaintDebugView(QPainter& painter, const TfmMain& form, int scale, QPoint of
 
     // Shapes stay on the picture; fullscreen, the border around it is no part of the map.
     painter.setClipRect(QRect(offset, QSize(form.ClientWidth() * scale, form.ClientHeight() * scale)));
+    if (tint && form.FDataMap && !form.FDataMap->IsEmpty()) {
+        const TBitmap& map = *form.FDataMap;
+        painter.drawImage(QRect(offset, QSize(map.Width() * scale, map.Height() * scale)), AreaTint(map));
+    }
     for (std::size_t i = 1; i < form.FCharas.size(); ++i) {
         const TfmMain::TChara& c = *form.FCharas[i];
         if (!c.Visible) continue;
@@ -59,7 +95,13 @@ void PaintDebugView(QPainter& painter, const TfmMain& form, int scale, QPoint of
         const QPointF topLeft = at(c.DrawLeft(), c.DrawTop());
         painter.drawRect(QRectF(topLeft, at(static_cast<double>(c.DrawLeft()) + c.CellWidth,
                                             static_cast<double>(c.DrawTop()) + c.CellHeight)));
-        painter.drawText(topLeft + QPointF(2, 12), QString::number(i));
+        // The block's name on a dark tag at the rectangle's corner, readable over any picture.
+        const QString label = CharaLabel(form, i);
+        const QFontMetrics labelMetrics(painter.font());
+        const QRectF tag(topLeft, QSizeF(labelMetrics.horizontalAdvance(label) + 4, labelMetrics.height()));
+        painter.fillRect(tag, QColor(0, 0, 0, 150));
+        painter.setPen(pen(QColor(160, 255, 160)));
+        painter.drawText(tag.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, label);
         // The line of the area's bottom: a character whose lower edge reaches it is out.
         painter.setPen(pen(QColor(255, 160, 0), Qt::DashLine));
         painter.drawLine(at(c.InLeft, c.InBottom), at(c.InRight, c.InBottom));

@@ -1,4 +1,5 @@
-// The debug view (F3): the geometry the game works with, drawn over the window's picture only.
+// The debug view (F3): the geometry the game works with, drawn over the window's picture only,
+// with the attribute map's walkable and behind areas tinted on request.
 #pragma once
 
 #include <QPainter>
@@ -11,10 +12,18 @@
 
 // What an attribute-map colour means to the player's step: "walk", "behind" or "wall".
 const char* AttributeMeaning(TColor c);
+// The colour as the authors' guide writes colours, with its meaning: "red 255,0,0 walk",
+// "blue 0,0,255 behind", "0,128,0 wall".
+QString AttributeText(TColor c);
+
+// A character's label in the view: its block name as the registry gives it, else its index.
+QString CharaLabel(const TfmMain& form, std::size_t i);
 
 // The text lines of the view: the tick count, the player's position, and the attribute-map
 // colour under the mouse (mouse: map coordinates, none when the pointer is off the picture).
 QStringList DebugViewLines(const TfmMain& form, std::optional<QPoint> mouse);
 
-// Draws the view; a map pixel (x, y) is at offset + (x, y) * scale in the window.
-void PaintDebugView(QPainter& painter, const TfmMain& form, int scale, QPoint offset, std::optional<QPoint> mouse);
+// Draws the view; a map pixel (x, y) is at offset + (x, y) * scale in the window. tint: the
+// walkable (red) and behind (blue) areas of the attribute map are tinted in their colours.
+void PaintDebugView(QPainter& painter, const TfmMain& form, int scale, QPoint offset, std::optional<QPoint> mouse,
+                    bool tint = false);

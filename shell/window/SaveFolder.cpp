@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
@@ -49,4 +50,13 @@ fs::path SaveFolder(const fs::path& startFolder) {
     const fs::path pictures = UserPicturesFolder();
     if (pictures.is_absolute() && CanMakeFilesIn(pictures)) return pictures;
     return QDir::homePath().toStdString();
+}
+
+fs::path StampedFile(const fs::path& folder, const std::string& extension) {
+    const std::string stamp =
+        "quenwick-" + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
+    fs::path file = folder / (stamp + "." + extension);
+    std::error_code ec;
+    for (int n = 2; fs::exists(file, ec); ++n) file = folder / (stamp + "-" + std::to_string(n) + "." + extension);
+    return file;
 }

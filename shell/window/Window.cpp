@@ -1,5 +1,6 @@
 // The Qt host of TfmMain: window, clock, keys, mouse, popup menu and boxes, and the stage
-// author's tools: watch, debug view, integer scaling, fullscreen, frame saving, recording.
+// author's tools: watch, debug view, pause and step, integer scaling, fullscreen, frame and clip
+// saving, recording.
 #include "shell/window/Window.h"
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImageWriter>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -28,10 +30,14 @@
 #include "shell/platform/Keys.h"
 #include "shell/platform/Png.h"
 #include "shell/window/AppIcon.h"
+#include "shell/window/Clip.h"
 #include "shell/window/DebugView.h"
 #include "shell/headless/Check.h"
 #include "shell/headless/Recorder.h"
+#include "shell/window/Paused.h"
 #include "shell/window/SaveFolder.h"
+#include "shell/window/Scale.h"
+#include "shell/window/Signals.h"
 #include "shell/window/Watch.h"
 
 namespace fs = std::filesystem;
@@ -67,6 +73,8 @@ GameWindow::GameWindow(TApplication& app, const WindowOptions& options, QWidget*
         update();
     });
     if (FOptions.recordFile) FRecord = std::make_unique<RecordFile>(*FOptions.recordFile);
+    FClip = std::make_unique<ClipRecorder>(FForm->Timer.Interval);
+    FClip->OnSaved = [this](const fs::path& file, int frames, const std::string& error) { ClipSaved(file, frames, error); };
     if (FOptions.watch) {
         FWatcher = std::make_unique<StageWatcher>();
         FWatcher->OnChanged = [this](const std::set<fs::path>& changed) { WatchedFilesChanged(changed); };
@@ -103,28 +111,49 @@ void GameWindow::Call(F&& f) {
     ++FCalls;
     FApp.Guard(&FForm->Timer, std::forward<F>(f));
     --FCalls;
+    CaptureFrame();
     Sync();
 }
 
 void GameWindow::Sync() {
     const QSize client(FForm->ClientWidth() * FScale, FForm->ClientHeight() * FScale);
-    if (!FFullScreen && size() != client) resize(client);
+    if (!Enlarged() && size() != client) resize(client);
     update();
 }
 
 void GameWindow::SyncClock() {
-    const bool run = FForm->Timer.Running();
+    // The window's pause holds the clock too; the game's Timer never learns of it.
+    const bool run = FForm->Timer.Running() && !FPaused;
     if (run && !FClock.isActive()) FClock.start();
     if (!run && FClock.isActive()) FClock.stop();
 }
 
 void GameWindow::Tick() {
-    if (!FForm->Timer.Running()) return;
+    if (FPaused || !FForm->Timer.Running()) return;
+    RunTick();
+}
+
+void GameWindow::RunTick() {
+    if (FDestroyed) return;
     Call([this] { FForm->TimerTimer(); });
+}
+
+void GameWindow::TogglePause() {
+    FPaused = !FPaused;
+    SyncClock();
+    update();
+}
+
+void GameWindow::CaptureFrame() {
+    if (FDestroyed || FForm->FrameCount == FFramesSeen) return;
+    FFramesSeen = FForm->FrameCount;
+    if (FForm->imgMain.HasPicture) FClip->Capture(FForm->imgMain.Picture);
 }
 
 void GameWindow::ShowFirst() {
     Call([this] { FForm->FormShow(); });
+    // A scale asked for on the command line, as far as the screen has room for it.
+    FScale = std::min(FScale, std::max(kScaleMin, LargestScale()));
     resize(FForm->ClientWidth() * FScale, FForm->ClientHeight() * FScale);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -137,11 +166,35 @@ void GameWindow::ShowFirst() {
 void GameWindow::SetScale(int scale) {
     FScale = std::clamp(scale, kScaleMin, kScaleMax);
     Sync();
+    KeepOnScreen();
+}
+
+QRect GameWindow::ScreenArea() const {
+    if (FScreenArea) return *FScreenArea;
+    const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    // No screen at all: no limit.
+    return s != nullptr ? s->availableGeometry() : QRect(0, 0, 1 << 20, 1 << 20);
+}
+
+int GameWindow::LargestScale() const {
+    // The frame around the picture (title bar, borders) needs its room too; before the first
+    // show there is none to measure.
+    const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(0, 0);
+    return std::min(kScaleMax, FittingScale(QSize(FForm->ClientWidth(), FForm->ClientHeight()), ScreenArea().size() - frame));
+}
+
+bool GameWindow::Enlarged() const { return FFullScreen || (windowState() & Qt::WindowMaximized) != 0; }
+
+void GameWindow::KeepOnScreen() {
+    if (!isVisible() || Enlarged()) return;
+    const QRect frame = frameGeometry();
+    const QPoint to = PlaceInside(frame, ScreenArea());
+    if (to != frame.topLeft()) move(to);
 }
 
 GameWindow::Place GameWindow::Placement() const {
-    if (!FFullScreen) return {QPoint(0, 0), FScale};
-    // Fullscreen: the largest whole scale that fits, centred.
+    if (!Enlarged()) return {QPoint(0, 0), FScale};
+    // Fullscreen or maximized: the largest whole scale that fits, centred.
     const int w = std::max(FForm->ClientWidth(), 1);
     const int h = std::max(FForm->ClientHeight(), 1);
     const int s = std::max(1, std::min(width() / w, height() / h));
@@ -156,7 +209,7 @@ std::optional<QPoint> GameWindow::MapPoint(QPointF windowPos) const {
     const QPoint map(down(at.x()), down(at.y()));
     // In a window the picture fills the client area, as it always did; fullscreen, the black
     // border around it is no part of the game.
-    if (FFullScreen && (map.x() < 0 || map.y() < 0 || map.x() >= FForm->ClientWidth() || map.y() >= FForm->ClientHeight()))
+    if (Enlarged() && (map.x() < 0 || map.y() < 0 || map.x() >= FForm->ClientWidth() || map.y() >= FForm->ClientHeight()))
         return std::nullopt;
     return map;
 }
@@ -164,7 +217,7 @@ std::optional<QPoint> GameWindow::MapPoint(QPointF windowPos) const {
 void GameWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const Place place = Placement();
-    painter.fillRect(rect(), FFullScreen ? Qt::black : Qt::white);
+    painter.fillRect(rect(), Enlarged() ? Qt::black : Qt::white);
     const TImage& img = FForm->imgMain;
     if (img.HasPicture && !img.Picture.IsEmpty()) {
         const TBitmap& pic = img.Picture;
@@ -173,11 +226,12 @@ void GameWindow::paintEvent(QPaintEvent*) {
         // Whole-number scaling without smoothing: every map pixel stays a sharp square.
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter.drawImage(QRect(place.offset, QSize(pic.Width() * place.scale, pic.Height() * place.scale)), frame);
-    } else if (FFullScreen) {
+    } else if (Enlarged()) {
         painter.fillRect(QRect(place.offset, QSize(FForm->ClientWidth() * place.scale, FForm->ClientHeight() * place.scale)),
                          Qt::white);
     }
-    if (FDebug && !FDestroyed) PaintDebugView(painter, *FForm, place.scale, place.offset, FMouse);
+    if (DebugView() && !FDestroyed) PaintDebugView(painter, *FForm, place.scale, place.offset, FMouse, DebugTint());
+    if (FPaused) PaintPausedMark(painter, rect());
 
     // Notes for the author, at the bottom of the window, over everything else: wrapped to the
     // window's width, in a Latin font (the form's Japanese font draws a backslash as a yen sign).
@@ -268,20 +322,40 @@ void GameWindow::ToolKey(const QKeyEvent& event) {
     // Ctrl+Plus is Ctrl+= on keyboards where "+" needs Shift.
     const bool bigger = ctrl && (k == Qt::Key_Plus || k == Qt::Key_Equal);
     const bool smaller = ctrl && k == Qt::Key_Minus;
-    if (k != Qt::Key_F3 && k != Qt::Key_F11 && k != Qt::Key_F12 && !bigger && !smaller) return;
-    // A held toggle repeats its press: act once.
-    if (event.isAutoRepeat() && !bigger && !smaller) return;
+    const bool actualSize = ctrl && k == Qt::Key_0;
+    const bool quit = ctrl && (k == Qt::Key_Q || k == Qt::Key_W);
+    const bool scaleKey = bigger || smaller || actualSize;
+    const bool function = k == Qt::Key_F3 || k == Qt::Key_F5 || k == Qt::Key_F6 || k == Qt::Key_F9 ||
+                          k == Qt::Key_F11 || k == Qt::Key_F12;
+    if (!function && !scaleKey && !quit) return;
+    // A held toggle repeats its press: act once. Held, F6 steps on and the scale keys go on.
+    if (event.isAutoRepeat() && !scaleKey && k != Qt::Key_F6) return;
     if (k == Qt::Key_F3) {
-        FDebug = !FDebug;
-        setMouseTracking(FDebug);
+        FDebug = FDebug == DebugMode::Off ? DebugMode::On : FDebug == DebugMode::On ? DebugMode::Tinted : DebugMode::Off;
+        setMouseTracking(DebugView());
         update();
+    } else if (k == Qt::Key_F5) {
+        TogglePause();
+    } else if (k == Qt::Key_F6) {
+        // One tick, as the clock would run it: never while the game's Timer is off.
+        if (FPaused && FForm->Timer.Running()) RunTick();
+    } else if (k == Qt::Key_F9) {
+        SaveClip();
     } else if (k == Qt::Key_F11) {
         ToggleFullScreen();
     } else if (k == Qt::Key_F12) {
-        SaveFrame();
+        SaveFrame(ctrl);
+    } else if (quit) {
+        close();
     } else {
-        SetScale(FScale + (bigger ? 1 : -1));
-        ShowNotice(QStringLiteral("scale %1").arg(FScale));
+        // A scale key shows its scale in a window of the picture's size.
+        if (isMaximized()) showNormal();
+        const int largest = std::max(FScale, LargestScale());
+        const int scale = actualSize ? 1 : bigger ? std::min(FScale + 1, largest) : FScale - 1;
+        const bool stopped = bigger && scale == FScale;
+        SetScale(scale);
+        ShowNotice(stopped ? QStringLiteral("scale %1: the largest that fits the screen").arg(FScale)
+                           : QStringLiteral("scale %1").arg(FScale));
     }
 }
 
@@ -292,6 +366,7 @@ void GameWindow::ToggleFullScreen() {
         showNormal();
         setGeometry(FNormalGeometry);
         Sync();
+        KeepOnScreen();
     } else {
         FNormalGeometry = geometry();
         showFullScreen();
@@ -307,27 +382,61 @@ void GameWindow::ShowNotice(const QString& text) {
     update();
 }
 
-std::optional<fs::path> GameWindow::SaveFrame() {
-    const fs::path folder = SaveFolder(FOptions.startFolder.empty() ? fs::current_path() : FOptions.startFolder);
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    fs::path file = folder / ("quenwick-" + stamp.toStdString() + ".png");
-    // Two saves within one second: the second gets a number rather than replacing the first.
-    for (int n = 2; fs::exists(file); ++n) file = folder / ("quenwick-" + stamp.toStdString() + "-" + std::to_string(n) + ".png");
-    // The frame as the game made it, at map size: what --shot writes, never the window's overlays.
+std::optional<fs::path> GameWindow::SaveFrame(bool atViewScale) {
+    const fs::path file = StampedFile(SaveFolder(FOptions.startFolder.empty() ? fs::current_path() : FOptions.startFolder), "png");
+    // The frame as the game made it: what --shot writes, never the window's notes, views or margins.
     const TImage& img = FForm->imgMain;
     const TBitmap blank(FForm->ClientWidth(), FForm->ClientHeight());
+    const TBitmap& frame = img.HasPicture ? img.Picture : blank;
+    const int scale = atViewScale ? Placement().scale : 1;
     std::string error;
-    if (!SavePng(img.HasPicture ? img.Picture : blank, file.string(), &error)) {
-        ShowNotice(QStringLiteral("cannot save %1: %2").arg(QString::fromStdString(file.string()), QString::fromStdString(error)));
+    bool saved;
+    if (scale == 1 || frame.IsEmpty()) {
+        saved = SavePng(frame, file.string(), &error);
+    } else {
+        const QImage picture = QImage(reinterpret_cast<const uchar*>(frame.Data().data()), frame.Width(), frame.Height(),
+                                      frame.Width() * 4, QImage::Format_RGBX8888)
+                                   .scaled(frame.Width() * scale, frame.Height() * scale, Qt::IgnoreAspectRatio,
+                                           Qt::FastTransformation);
+        QImageWriter writer(QString::fromStdString(file.string()), "png");
+        saved = writer.write(picture);
+        if (!saved) error = writer.errorString().toStdString();
+    }
+    const QString name = QString::fromStdString(file.string());
+    if (!saved) {
+        ShowNotice(QStringLiteral("cannot save %1: %2").arg(name, QString::fromStdString(error)));
         return std::nullopt;
     }
-    ShowNotice(QStringLiteral("saved %1").arg(QString::fromStdString(file.string())));
+    ShowNotice(scale == 1 ? QStringLiteral("saved %1").arg(name) : QStringLiteral("saved %1 (%2x)").arg(name).arg(scale));
     return file;
+}
+
+std::optional<fs::path> GameWindow::SaveClip() {
+    if (FClip->Frames().empty()) {
+        ShowNotice(QStringLiteral("no clip to save: the game has shown no frame yet"));
+        return std::nullopt;
+    }
+    const fs::path file = StampedFile(SaveFolder(FOptions.startFolder.empty() ? fs::current_path() : FOptions.startFolder), "gif");
+    const QString name = QString::fromStdString(file.string());
+    std::string why;
+    if (!FClip->Save(file, &why)) {
+        ShowNotice(QStringLiteral("cannot save %1: %2").arg(name, QString::fromStdString(why)));
+        return std::nullopt;
+    }
+    ShowNotice(QStringLiteral("writing %1").arg(name));
+    return file;
+}
+
+void GameWindow::ClipSaved(const fs::path& file, int frames, const std::string& error) {
+    const QString name = QString::fromStdString(file.string());
+    if (!error.empty()) ShowNotice(QStringLiteral("cannot save %1: %2").arg(name, QString::fromStdString(error)));
+    else ShowNotice(QStringLiteral("saved %1 (%2 frames)").arg(name).arg(frames));
 }
 
 // Every key event goes to the game first (its handlers see every key, the window's own keys
 // too); then the window's own keys do their job.
 void GameWindow::keyPressEvent(QKeyEvent* event) {
+    if (FDestroyed) return;
     std::uint16_t key = VirtualKey(event->key(), (event->modifiers() & Qt::KeypadModifier) != 0);
     // The Shift member is the state with the event applied: true for Shift's own key down.
     const bool shiftHeld = event->key() == Qt::Key_Shift || (event->modifiers() & Qt::ShiftModifier) != 0;
@@ -341,7 +450,7 @@ void GameWindow::keyPressEvent(QKeyEvent* event) {
 
 void GameWindow::keyReleaseEvent(QKeyEvent* event) {
     // X11 sends a release before every repeated press; Windows sends none.
-    if (event->isAutoRepeat()) return;
+    if (event->isAutoRepeat() || FDestroyed) return;
     std::uint16_t key = VirtualKey(event->key(), (event->modifiers() & Qt::KeypadModifier) != 0);
     // The Shift member is the state with the event applied: false for Shift's own key up.
     bool shiftHeld = (event->modifiers() & Qt::ShiftModifier) != 0;
@@ -362,6 +471,7 @@ void GameWindow::focusOutEvent(QFocusEvent* event) {
 }
 
 void GameWindow::mousePressEvent(QMouseEvent* event) {
+    if (FDestroyed) return;
     // A click on the bar of the checker's findings lists them; it is no click on the picture.
     if (event->button() == Qt::LeftButton && FFindingsBarRect.contains(event->position().toPoint())) {
         ListFindings();
@@ -386,14 +496,14 @@ void GameWindow::mousePressEvent(QMouseEvent* event) {
 }
 
 void GameWindow::mouseMoveEvent(QMouseEvent* event) {
-    if (!FDebug) return;
+    if (!DebugView()) return;
     FMouse = MapPoint(event->position());
     update();
 }
 
 void GameWindow::leaveEvent(QEvent* event) {
     FMouse.reset();
-    if (FDebug) update();
+    if (DebugView()) update();
     QWidget::leaveEvent(event);
 }
 
@@ -495,6 +605,22 @@ void GameWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void GameWindow::EndSession() {
+    FClock.stop();
+    if (FRecord) FRecord->Close(*FForm);
+}
+
+void GameWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    // Back from maximized: the picture's size at the scale, on the screen.
+    if (!Enlarged()) {
+        Sync();
+        KeepOnScreen();
+    }
+    update();
+}
+
 void InstallQtBoxes(TApplication& app, const std::string& stagePath) {
     app.OnMessageBox = [](const std::string& text, const std::string& caption, int) {
         QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
@@ -560,8 +686,16 @@ int RunWindow(int argc, char** argv, const std::string& title, const WindowOptio
         std::fprintf(stderr, "quenwick: cannot write %s: %s\n", options.recordFile->c_str(), error.c_str());
         return 2;
     }
+    // Ctrl+C in the terminal, kill or a closed terminal end the session as closing the window
+    // does: the record gets its last line, the form is destroyed once, with the window.
+    TerminationSignals termination([&window](int) {
+        window->EndSession();
+        QCoreApplication::exit(0);  // every event loop, a box's too
+    });
     QuitAfterFirstPaintIfAsked(*window);
     window->ShowFirst();
-    qapp.exec();
+    if (!termination.Caught()) qapp.exec();
+    window.reset();
+    termination.EndAsCaught();
     return 0;
 }

@@ -1,5 +1,6 @@
 // The Qt window host: one window that plays the stage of the current folder, with the stage
-// author's tools around it (watch, debug view, scale, frame saving, session recording).
+// author's tools around it (watch, debug view, pause and step, scale, frame and clip saving,
+// session recording).
 #pragma once
 
 #include <QImage>
@@ -18,6 +19,7 @@
 
 class StageWatcher;
 class RecordFile;
+class ClipRecorder;
 
 struct WindowOptions {
     int scale = 1;                          // kScaleMin .. kScaleMax
@@ -30,8 +32,8 @@ struct WindowOptions {
 
 // The game's window. It owns the form, mirrors its client size (times the scale) and picture,
 // runs its clock, and passes keys, mouse and menu to it, each call inside the application's
-// guard. Every key reaches the game first; then F3, F11, F12, Ctrl+Plus and Ctrl+Minus do the
-// window's own jobs.
+// guard. Every key reaches the game first; then F3, F5, F6, F9, F11, F12, Ctrl+F12, Ctrl+Plus,
+// Ctrl+Minus, Ctrl+0, Ctrl+Q and Ctrl+W do the window's own jobs.
 class GameWindow : public QWidget {
     Q_OBJECT
 public:
@@ -46,13 +48,28 @@ public:
 
     // The first show: the stage loads, then the window is sized, centred and shown.
     void ShowFirst();
-    // One clock period (what the clock's timeout runs).
+    // One clock period (what the clock's timeout runs): a tick unless paused or the Timer is off.
     void Tick();
+    // Ends the session without a close, for a signal: the clock stops and the record gets its
+    // last line; the form is destroyed with the window (a box of the game may still be open).
+    void EndSession();
 
     int Scale() const { return FScale; }
     void SetScale(int scale);
-    bool DebugView() const { return FDebug; }
+    // The screen area the window keeps to: the available area of its screen, unless one is given
+    // (tests give one).
+    QRect ScreenArea() const;
+    void SetScreenArea(std::optional<QRect> area) { FScreenArea = area; }
+    // The largest scale at which the window fits the screen area, frame included (at most kScaleMax).
+    int LargestScale() const;
+    // The debug view (F3): on, and on with the map's areas tinted.
+    bool DebugView() const { return FDebug != DebugMode::Off; }
+    bool DebugTint() const { return FDebug == DebugMode::Tinted; }
     bool FullScreen() const { return FFullScreen; }
+    // Paused by F5: the window runs no ticks but those F6 asks for. The game's Timer is untouched.
+    bool Paused() const { return FPaused; }
+    // The picture is shown at the largest scale that fits, centred on black: fullscreen or maximized.
+    bool Enlarged() const;
     // The error of the last watched reload that failed, until a good one; empty otherwise.
     const QString& WatchError() const { return FWatchError; }
     // The error that keeps coming again without a box, with its count; empty when none does.
@@ -66,10 +83,15 @@ public:
 
     // The map pixel under a point of the window; none outside the picture.
     std::optional<QPoint> MapPoint(QPointF windowPos) const;
-    // Saves the current frame at map size as quenwick-YYYYMMDD-HHMMSS.png in the start folder,
-    // or where SaveFolder says when that cannot be written, and shows where; returns the file
-    // written, or nothing.
-    std::optional<std::filesystem::path> SaveFrame();
+    // Saves the current frame at map size (atViewScale: at the scale in view, without the
+    // window's notes and margins) as quenwick-YYYYMMDD-HHMMSS.png in the start folder, or where
+    // SaveFolder says when that cannot be written, and shows where; returns the file written, or
+    // nothing.
+    std::optional<std::filesystem::path> SaveFrame(bool atViewScale = false);
+    // Starts writing the last frames (8 seconds) as quenwick-YYYYMMDD-HHMMSS.gif beside the
+    // pictures; a notice says when it is done. Returns the file being written, or nothing.
+    std::optional<std::filesystem::path> SaveClip();
+    ClipRecorder& Clip() { return *FClip; }
 
     // Windows virtual-key code of a Qt key (0 for keys that have none); keypad: the key is on
     // the numeric keypad.
@@ -84,8 +106,11 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    enum class DebugMode { Off, On, Tinted };
+
     // Where the picture goes: its top-left corner and its pixel size in the window.
     struct Place {
         QPoint offset;
@@ -101,6 +126,14 @@ private:
     // The window's own job for a key, after the game has seen it.
     void ToolKey(const QKeyEvent& event);
     void ToggleFullScreen();
+    void TogglePause();
+    // One tick now, whatever the pause (F6, and the clock's own ticks).
+    void RunTick();
+    // A frame the game has composed since the last look goes into the clip's ring.
+    void CaptureFrame();
+    // The window moved back inside the screen area, where a change of size or state left it out.
+    void KeepOnScreen();
+    void ClipSaved(const std::filesystem::path& file, int frames, const std::string& error);
     void ShowNotice(const QString& text);
     void Finish();
     void WatchedFilesChanged(const std::set<std::filesystem::path>& changed);
@@ -113,8 +146,12 @@ private:
 
     WindowOptions FOptions;
     int FScale = 1;
-    bool FDebug = false;
+    DebugMode FDebug = DebugMode::Off;
     bool FFullScreen = false;
+    bool FPaused = false;
+    std::optional<QRect> FScreenArea;
+    std::int64_t FFramesSeen = 0;
+    std::unique_ptr<ClipRecorder> FClip;
     QRect FNormalGeometry;  // where the window was before fullscreen
     std::optional<QPoint> FMouse;  // map pixel under the pointer, for the debug view
     QString FNotice;
