@@ -9,6 +9,7 @@ import { mkdtempSync, mkdirSync, writeFileSync, statSync, readdirSync, rmSync } 
 import { tmpdir } from "node:os";
 import { join, resolve, dirname } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { bmp24 } from "../tests/web/bitmaps.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const { chromium } = await import(pathToFileURL(join(here, "..", "tests", "web", "node_modules", "playwright-core", "index.mjs")).href);
@@ -16,27 +17,6 @@ const quenwick = resolve(process.argv[2] ?? "build/quenwick");
 const rounds = Number(process.argv[3] ?? 5);
 const work = mkdtempSync(join(tmpdir(), "quenwick-webbench-"));
 const demo = join(here, "..", "examples", "stage4");
-
-function bmp24(w, h, pixel) {
-  const stride = Math.ceil((w * 3) / 4) * 4;
-  const data = Buffer.alloc(54 + stride * h);
-  data.write("BM", 0, "latin1");
-  data.writeUInt32LE(data.length, 2);
-  data.writeUInt32LE(54, 10);
-  data.writeUInt32LE(40, 14);
-  data.writeInt32LE(w, 18);
-  data.writeInt32LE(h, 22);
-  data.writeUInt16LE(1, 26);
-  data.writeUInt16LE(24, 28);
-  for (let y = 0; y < h; ++y)
-    for (let x = 0; x < w; ++x) {
-      const c = pixel(x, y), at = 54 + (h - 1 - y) * stride + x * 3;
-      data[at] = c & 0xff;
-      data[at + 1] = (c >> 8) & 0xff;
-      data[at + 2] = (c >> 16) & 0xff;
-    }
-  return data;
-}
 
 // bench_tick's stage: the same background, sheet, map and 500 characters (colours as 0xRRGGBB).
 function writeBusyStage(dir) {

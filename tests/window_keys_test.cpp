@@ -27,39 +27,11 @@
 #include "shell/window/Window.h"
 #include "tests/GifReader.h"
 #include "tests/QtApp.h"
+#include "tests/WindowInput.h"
 #include "tests/RunProgram.h"
 #include "tests/TestStage.h"
 
 namespace {
-
-// Lets the event loop run until done() holds or ms pass.
-bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-void Key(QWidget& w, QEvent::Type type, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, bool autoRepeat = false) {
-    QKeyEvent ev(type, key, mods, QString(), autoRepeat);
-    QApplication::sendEvent(&w, &ev);
-}
-
-void Press(QWidget& w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    Key(w, QEvent::KeyPress, key, mods);
-    Key(w, QEvent::KeyRelease, key, mods);
-}
-
-void Click(QWidget& w, QPoint at) {
-    QMouseEvent ev(QEvent::MouseButtonPress, QPointF(at), w.mapToGlobal(QPointF(at)), Qt::LeftButton, Qt::LeftButton,
-                   Qt::NoModifier);
-    QApplication::sendEvent(&w, &ev);
-}
 
 std::vector<fs::path> FilesIn(const fs::path& folder) {
     std::vector<fs::path> files;
@@ -135,7 +107,7 @@ TEST_F(WindowKeysTest, F5PausesTheWindowsClockAndF6RunsOneTickAtATime) {
     f.mnpStartClick();
     EXPECT_TRUE(w->Paused());
     EXPECT_FALSE(w->Clock().isActive());
-    Click(*w, QPoint(30, 20));
+    Click(*w, Qt::LeftButton, QPoint(30, 20));
     ASSERT_EQ(log.messages.size(), 1u);
     EXPECT_FALSE(w->Clock().isActive());
     EXPECT_NE(DumpJson(f, log, f.TickCount).find("\"timer\": true,"), std::string::npos);
@@ -178,7 +150,7 @@ TEST_F(WindowKeysTest, ARecordedPausedSessionReplaysToTheSameDump) {
     Press(g, Qt::Key_F6);
     Key(g, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
     Press(g, Qt::Key_F6, Qt::ShiftModifier);
-    Click(g, QPoint(12, 34));
+    Click(g, Qt::LeftButton, QPoint(12, 34));
     Key(g, QEvent::KeyRelease, Qt::Key_Shift);
     Press(g, Qt::Key_F5);
     g.Tick();
@@ -215,7 +187,7 @@ TEST_F(WindowKeysTest, CtrlQAndCtrlWCloseTheWindowAndTheRecordOnce) {
         // Nothing reaches the destroyed game any more, and a second close changes nothing.
         w->Tick();
         Press(*w, Qt::Key_Right);
-        Click(*w, QPoint(5, 5));
+        Click(*w, Qt::LeftButton, QPoint(5, 5));
         w->close();
         w.reset();
         EXPECT_EQ(ReadAll(record), closed);

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "tests/QtApp.h"
+#include "tests/WindowInput.h"
 #include "tests/TestStage.h"
 #include "shell/window/Window.h"
 
@@ -51,25 +52,6 @@ void CloseNextBox(SeenBox& seen, GameWindow& w, std::function<void()> beforeClos
         box->accept();
     });
     poll->start(10);
-}
-
-// Runs the event loop for ms milliseconds.
-void Wait(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-void Key(GameWindow& w, QEvent::Type type, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
-         bool autoRepeat = false) {
-    QKeyEvent ev(type, key, mods, QString(), autoRepeat);
-    QApplication::sendEvent(&w, &ev);
-}
-
-void Click(GameWindow& w, Qt::MouseButton button, QPoint at) {
-    QMouseEvent ev(QEvent::MouseButtonPress, QPointF(at), w.mapToGlobal(QPointF(at)), button, button,
-                   Qt::NoModifier);
-    QApplication::sendEvent(&w, &ev);
 }
 
 class WindowTest : public ::testing::Test {

@@ -21,38 +21,11 @@
 #include "shell/window/DebugView.h"
 #include "shell/window/Window.h"
 #include "tests/QtApp.h"
+#include "tests/WindowInput.h"
 #include "tests/TempDir.h"
 #include "tests/TestStage.h"
 
 namespace {
-
-// Lets the event loop run until done() holds or ms pass: the file watch reports through it.
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-void Key(QWidget& w, QEvent::Type type, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, bool autoRepeat = false) {
-    QKeyEvent ev(type, key, mods, QString(), autoRepeat);
-    QApplication::sendEvent(&w, &ev);
-}
-
-void Press(QWidget& w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    Key(w, QEvent::KeyPress, key, mods);
-    Key(w, QEvent::KeyRelease, key, mods);
-}
-
-void Click(QWidget& w, Qt::MouseButton button, QPoint at) {
-    QMouseEvent ev(QEvent::MouseButtonPress, QPointF(at), w.mapToGlobal(QPointF(at)), button, button, Qt::NoModifier);
-    QApplication::sendEvent(&w, &ev);
-}
 
 // Replaces a file the way many editors save: a new file renamed over the old one.
 void ReplaceByRename(const fs::path& file, const std::string& bytes) {

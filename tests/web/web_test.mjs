@@ -13,6 +13,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
+import { bmp16, bmp24, bmpRle8 } from "./bitmaps.mjs";
 
 const [quenwick, sourceDir] = process.argv.slice(2).map((p) => resolve(p));
 if (!quenwick || !sourceDir) throw new Error("usage: node web_test.mjs QUENWICK_BINARY SOURCE_DIR");
@@ -23,76 +24,6 @@ const CHROMIUM_ARGS = ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-
   "--disable-background-networking", "--disable-component-update", "--disable-sync"];
 
 // ---- Fixtures: bitmaps and stage folders made by code ----
-
-// A 24-bit BMP of w x h pixels; pixel(x, y) gives 0xRRGGBB.
-function bmp24(w, h, pixel) {
-  const stride = Math.ceil((w * 3) / 4) * 4;
-  const data = Buffer.alloc(54 + stride * h);
-  data.write("BM", 0, "latin1");
-  data.writeUInt32LE(data.length, 2);
-  data.writeUInt32LE(54, 10);
-  data.writeUInt32LE(40, 14);
-  data.writeInt32LE(w, 18);
-  data.writeInt32LE(h, 22);
-  data.writeUInt16LE(1, 26);
-  data.writeUInt16LE(24, 28);
-  for (let y = 0; y < h; ++y)
-    for (let x = 0; x < w; ++x) {
-      const c = pixel(x, y);
-      const at = 54 + (h - 1 - y) * stride + x * 3;
-      data[at] = c & 0xff;
-      data[at + 1] = (c >> 8) & 0xff;
-      data[at + 2] = (c >> 16) & 0xff;
-    }
-  return data;
-}
-
-// The same picture as a 16-bit 5-5-5 BMP, and as an RLE8 BMP with a two-colour palette.
-function bmp16(w, h, pixel) {
-  const stride = Math.ceil((w * 2) / 4) * 4;
-  const data = Buffer.alloc(54 + stride * h);
-  data.write("BM", 0, "latin1");
-  data.writeUInt32LE(data.length, 2);
-  data.writeUInt32LE(54, 10);
-  data.writeUInt32LE(40, 14);
-  data.writeInt32LE(w, 18);
-  data.writeInt32LE(h, 22);
-  data.writeUInt16LE(1, 26);
-  data.writeUInt16LE(16, 28);
-  for (let y = 0; y < h; ++y)
-    for (let x = 0; x < w; ++x) {
-      const c = pixel(x, y);
-      const v = (((c >> 19) & 31) << 10) | (((c >> 11) & 31) << 5) | ((c >> 3) & 31);
-      data.writeUInt16LE(v, 54 + (h - 1 - y) * stride + x * 2);
-    }
-  return data;
-}
-
-function bmpRle8(w, h, colours, index) {
-  const rows = [];
-  for (let y = h - 1; y >= 0; --y) {
-    for (let x = 0; x < w; ) {
-      let run = 1;
-      while (x + run < w && run < 255 && index(x + run, y) === index(x, y)) ++run;
-      rows.push(run, index(x, y));
-      x += run;
-    }
-    rows.push(0, y === 0 ? 1 : 0);
-  }
-  const header = Buffer.alloc(54 + 4 * colours.length);
-  header.write("BM", 0, "latin1");
-  header.writeUInt32LE(header.length + rows.length, 2);
-  header.writeUInt32LE(header.length, 10);
-  header.writeUInt32LE(40, 14);
-  header.writeInt32LE(w, 18);
-  header.writeInt32LE(h, 22);
-  header.writeUInt16LE(1, 26);
-  header.writeUInt16LE(8, 28);
-  header.writeUInt32LE(1, 30);
-  header.writeUInt32LE(colours.length, 46);
-  colours.forEach((c, i) => header.writeUInt32LE(c, 54 + 4 * i));
-  return Buffer.concat([header, Buffer.from(rows)]);
-}
 
 const RED = 0xff0000, BLUE = 0x0000ff, GREEN = 0x00ff00, YELLOW = 0xffff00, GREY = 0x808080;
 
