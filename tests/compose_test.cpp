@@ -63,7 +63,7 @@ struct ComposeTest : ::testing::Test {
         c.X = x;
         c.Y = y;
     }
-    const TBitmap& Picture() { return game.F().imgMain.Picture; }
+    TBitmap Picture() { return game.Shown(); }
     TColor At(int x, int y) { return Picture().Pixel(x, y); }
     void TickOk() {
         ASSERT_TRUE(game.Tick());
@@ -220,7 +220,7 @@ TEST_F(ComposeTest, CharactersThatCannotBeDrawnLeaveNoTraceAndRaiseNothing) {
         k.set(a);
         ASSERT_TRUE(g2.Tick());
         EXPECT_TRUE(g2.errors.empty());
-        EXPECT_EQ(g2.F().imgMain.Picture.Pixel(2, 4), kGrey);
+        EXPECT_EQ(g2.Shown().Pixel(2, 4), kGrey);
     }
 }
 

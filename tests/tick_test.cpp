@@ -489,7 +489,7 @@ struct FailingTickTest : TickTest {
             "/Start\nData map.bmp\n");
         ASSERT_TRUE(game.Show());
     }
-    TColor Shown(int x, int y) { return game.F().imgMain.Picture.Pixel(x, y); }
+    TColor Shown(int x, int y) { return game.Shown().Pixel(x, y); }
 };
 
 TEST_F(FailingTickTest, AFailingHandlerEndsTheTickWithoutComposing) {

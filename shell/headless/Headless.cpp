@@ -47,11 +47,6 @@ bool WriteText(const std::string& file, const std::string& text) {
     return true;
 }
 
-// The picture the window would show: the last frame, or white at the client size before one.
-TBitmap ShownPicture(const TfmMain& form) {
-    if (form.imgMain.HasPicture) return form.imgMain.Picture;
-    return TBitmap(form.ClientWidth(), form.ClientHeight());
-}
 
 }  // namespace
 
@@ -81,7 +76,10 @@ int RunHeadless(const HeadlessOptions& options) {
     if (options.dumpFile && !WriteText(*options.dumpFile, DumpJson(form, game.log, options.ticks))) status = 2;
     if (options.shotFile) {
         std::string error;
-        if (!SavePng(ShownPicture(form), *options.shotFile, &error)) {
+        // The picture the window would show: the last frame, or white at the client size before one.
+        const TBitmap* shown = form.ShownPicture();
+        const TBitmap blank(shown != nullptr ? 0 : form.ClientWidth(), shown != nullptr ? 0 : form.ClientHeight());
+        if (!SavePng(shown != nullptr ? *shown : blank, *options.shotFile, &error)) {
             std::fprintf(stderr, "quenwick: cannot write %s: %s\n", options.shotFile->c_str(), error.c_str());
             status = 2;
         }

@@ -4,9 +4,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "shell/platform/Coverage.h"
 #include "shell/platform/Errors.h"
 
+void TImageList::Changed() {
+    static std::uint64_t stamp = 0;  // one count for every list: two lists never share a version
+    FVersion = ++stamp;
+}
+
 void TImageList::Reset() {
+    Changed();
     FCells.clear();
     FRowStart.clear();
     FRuns.clear();
@@ -34,6 +41,7 @@ void TImageList::AddMasked(const TBitmap& bmp, TColor mask) {
 }
 
 void TImageList::AddCellFrom(const TBitmap& sheet, int sx, int sy, TColor mask) {
+    Changed();
     const std::uint32_t maskPixel = StoredPixel(mask);
     Cell cell{static_cast<std::uint32_t>(FRowStart.size()), 0};
     // Only the rows and columns that lie on the sheet can hold opaque pixels.
@@ -93,6 +101,39 @@ void TImageList::Draw(TCanvas& canvas, int x, int y, int index) const {
             std::memcpy(out + from, FPixels.data() + run.offset + skip,
                         static_cast<std::size_t>(to - from) * sizeof(std::uint32_t));
         }
+    }
+}
+
+void TImageList::DrawUncovered(TBitmap& frame, CoverageMask& mask, int x, int y, int index) const {
+    if (index < 0 || index >= Count()) return;
+    const Cell& cell = FCells[static_cast<std::size_t>(index)];
+    const std::int64_t top = y;
+    const std::int64_t firstRow = std::max<std::int64_t>(0, -top);
+    const std::int64_t lastRow = std::min<std::int64_t>(cell.rows, std::int64_t{frame.Height()} - top);
+    const std::int64_t left = x;
+    const std::int64_t width = frame.Width();
+    for (std::int64_t r = firstRow; r < lastRow; ++r) {
+        const int row = static_cast<int>(top + r);
+        if (mask.OpenInRow(row) == 0) continue;
+        std::uint32_t* out = frame.ScanLine(row);
+        std::uint64_t* bits = mask.Row(row);
+        std::int32_t covered = 0;
+        const std::uint32_t runEnd = FRowStart[cell.firstRow + r + 1];
+        for (std::uint32_t i = FRowStart[cell.firstRow + r]; i < runEnd; ++i) {
+            const Run& run = FRuns[i];
+            std::int64_t from = left + run.x;
+            std::int64_t to = from + run.length;
+            std::int64_t skip = 0;
+            if (from < 0) {
+                skip = -from;
+                from = 0;
+            }
+            if (to > width) to = width;
+            if (to <= from) continue;
+            covered += CopyUncovered(out, FPixels.data() + run.offset + skip, bits, static_cast<int>(from),
+                                     static_cast<int>(to - from));
+        }
+        mask.Covered(row, covered);
     }
 }
 

@@ -8,9 +8,20 @@
 
 #include "shell/platform/Bitmap.h"
 
+class CoverageMask;
+class TImageList;
+
+// One image of a list placed with its top-left corner at (x, y).
+struct PlacedImage {
+    const TImageList* list;
+    int index;
+    std::int32_t x;
+    std::int32_t y;
+};
+
 class TImageList {
 public:
-    TImageList() = default;
+    TImageList() { Changed(); }
 
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
@@ -35,8 +46,16 @@ public:
     // the canvas untouched; an index outside the list draws nothing.
     void Draw(TCanvas& canvas, int x, int y, int index) const;
 
+    // Draws image index like Draw, front to back: only where mask leaves the frame open, and
+    // covers every opaque pixel drawn. mask has the size of the canvas's bitmap.
+    void DrawUncovered(TBitmap& frame, CoverageMask& mask, int x, int y, int index) const;
+
     // Opaque pixels of image index (for tests and benchmarks).
     std::int64_t OpaquePixels(int index) const;
+
+    // A stamp that changes whenever the images change, never the same for two lists: what a
+    // picture derived from the list remembers to know that it is still current.
+    std::uint64_t Version() const { return FVersion; }
 
 private:
     struct Run {
@@ -50,6 +69,7 @@ private:
     };
 
     void Reset();
+    void Changed();
 
     int FWidth = 16;
     int FHeight = 16;
@@ -57,4 +77,5 @@ private:
     std::vector<std::uint32_t> FRowStart;  // per cell row: index of its first run; one extra per cell
     std::vector<Run> FRuns;
     std::vector<std::uint32_t> FPixels;
+    std::uint64_t FVersion = 0;
 };

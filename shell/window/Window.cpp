@@ -157,9 +157,9 @@ void GameWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const Place place = Placement();
     painter.fillRect(rect(), FFullScreen ? Qt::black : Qt::white);
-    const TImage& img = FForm->imgMain;
-    if (img.HasPicture && !img.Picture.IsEmpty()) {
-        const TBitmap& pic = img.Picture;
+    if (const TBitmap* shown = FForm->ShownPicture()) {
+        // An image over the frame's own memory: painting copies nothing first.
+        const TBitmap& pic = *shown;
         const QImage frame(reinterpret_cast<const uchar*>(pic.Data().data()), pic.Width(), pic.Height(),
                            pic.Width() * 4, QImage::Format_RGBX8888);
         // Whole-number scaling without smoothing: every map pixel stays a sharp square.
@@ -294,10 +294,10 @@ std::optional<fs::path> GameWindow::SaveFrame() {
     // Two saves within one second: the second gets a number rather than replacing the first.
     for (int n = 2; fs::exists(file); ++n) file = folder / ("quenwick-" + stamp.toStdString() + "-" + std::to_string(n) + ".png");
     // The frame as the game made it, at map size: what --shot writes, never the window's overlays.
-    const TImage& img = FForm->imgMain;
-    const TBitmap blank(FForm->ClientWidth(), FForm->ClientHeight());
+    const TBitmap* shown = FForm->ShownPicture();
+    const TBitmap blank(shown != nullptr ? 0 : FForm->ClientWidth(), shown != nullptr ? 0 : FForm->ClientHeight());
     std::string error;
-    if (!SavePng(img.HasPicture ? img.Picture : blank, file.string(), &error)) {
+    if (!SavePng(shown != nullptr ? *shown : blank, file.string(), &error)) {
         ShowNotice(QStringLiteral("cannot save %1: %2").arg(QString::fromStdString(file.string()), QString::fromStdString(error)));
         return std::nullopt;
     }
@@ -446,7 +446,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // Seen before the paint: the quit is queued, so it comes once the paint is done.
-        if (watched == &FWindow && event->type() == QEvent::Paint && (!FNeedFrame || FWindow.Form().imgMain.HasPicture))
+        if (watched == &FWindow && event->type() == QEvent::Paint && (!FNeedFrame || FWindow.Form().ShownPicture() != nullptr))
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         return false;
     }
