@@ -1,90 +1,105 @@
-// The two ways of drawing a frame's layers, and the estimate that chooses between them.
+// The frame in bands, each drawn back to front or front to back, and the estimate that chooses.
 #include "play/FrameComposer.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
-// Pixels of the frame that the cell rectangle of an image covers: the cost of drawing it back to
-// front, at most.
-std::int64_t ClippedArea(const PlacedImage& p, const TBitmap& frame) {
-    const std::int64_t left = std::max<std::int64_t>(p.x, 0);
-    const std::int64_t top = std::max<std::int64_t>(p.y, 0);
-    const std::int64_t right = std::min<std::int64_t>(std::int64_t{p.x} + p.list->Width(), frame.Width());
-    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{p.y} + p.list->Height(), frame.Height());
-    return right > left && bottom > top ? (right - left) * (bottom - top) : 0;
+struct RowSpan {
+    int top;
+    int bottom;  // empty when bottom <= top
+};
+
+// The frame rows that the cell rectangle of an image covers, if any of its columns lie on the frame.
+RowSpan RowsOf(const PlacedImage& p, const TBitmap& frame) {
+    const std::int64_t left = p.x;
+    if (left >= frame.Width() || left + p.list->Width() <= 0) return {0, 0};
+    return {static_cast<int>(std::clamp<std::int64_t>(p.y, 0, frame.Height())),
+            static_cast<int>(std::clamp<std::int64_t>(std::int64_t{p.y} + p.list->Height(), 0, frame.Height()))};
+}
+
+// Asks for the lines of frame rows [from, to) ahead of the writes to them.
+void PrefetchRows(TBitmap& frame, int from, int to) {
+    if (from >= to) return;
+    const std::uint32_t* p = frame.ScanLine(from);
+    const std::uint32_t* end = frame.ScanLine(to - 1) + frame.Width();
+    for (; p < end; p += 16) __builtin_prefetch(p, 1);
 }
 
 }  // namespace
 
+std::int64_t FrameComposer::SortIntoBands(const TBitmap& frame, std::span<const PlacedImage> layers) {
+    const int bands = (frame.Height() + kBandRows - 1) / kBandRows;
+    FBandStart.assign(static_cast<std::size_t>(bands) + 1, 0);
+    std::int64_t area = 0;
+    for (const PlacedImage& p : layers) {
+        const RowSpan rows = RowsOf(p, frame);
+        if (rows.bottom <= rows.top) continue;
+        const std::int64_t left = std::max<std::int64_t>(p.x, 0);
+        const std::int64_t right = std::min<std::int64_t>(std::int64_t{p.x} + p.list->Width(), frame.Width());
+        area += (right - left) * (rows.bottom - rows.top);
+        for (int b = rows.top / kBandRows; b <= (rows.bottom - 1) / kBandRows; ++b) ++FBandStart[static_cast<std::size_t>(b) + 1];
+    }
+    for (int b = 0; b < bands; ++b) FBandStart[static_cast<std::size_t>(b) + 1] += FBandStart[static_cast<std::size_t>(b)];
+    FBandLayers.resize(FBandStart.back());
+    FCursor.assign(FBandStart.begin(), FBandStart.end() - 1);
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const RowSpan rows = RowsOf(layers[i], frame);
+        if (rows.bottom <= rows.top) continue;
+        for (int b = rows.top / kBandRows; b <= (rows.bottom - 1) / kBandRows; ++b)
+            FBandLayers[FCursor[static_cast<std::size_t>(b)]++] = static_cast<std::uint32_t>(i);
+    }
+    return area;
+}
+
 FrameOrder FrameComposer::Compose(TBitmap& frame, const TImageList& background, const PlacedImage* behind,
                                   std::span<const PlacedImage> layers, FrameOrder order) {
     if (frame.IsEmpty()) return FrameOrder::BackToFront;
+    const std::int64_t area = SortIntoBands(frame, layers);
     if (order == FrameOrder::Auto) {
-        std::int64_t area = 0;
-        for (const PlacedImage& p : layers) area += ClippedArea(p, frame);
         const double frameArea = static_cast<double>(frame.Width()) * frame.Height();
         order = static_cast<double>(area) >= kFrontToBackOverdraw * frameArea ? FrameOrder::FrontToBack
                                                                                 : FrameOrder::BackToFront;
     }
-    if (order == FrameOrder::FrontToBack) FrontToBack(frame, background, behind, layers);
-    else BackToFront(frame, background, behind, layers);
+    const int bands = static_cast<int>(FBandStart.size()) - 1;
+    for (int band = 0; band < bands; ++band) {
+        if (order == FrameOrder::FrontToBack) FrontToBack(frame, background, behind, layers, band);
+        else BackToFront(frame, background, behind, layers, band);
+    }
     return order;
 }
 
-const TBitmap& FrameComposer::Base(const TBitmap& frame, const TImageList& background) {
-    if (FBaseOf != &background || FBaseVersion != background.Version() || FBase.Width() != frame.Width() ||
-        FBase.Height() != frame.Height()) {
-        FBase.SetSize(frame.Width(), frame.Height());  // white
-        TCanvas canvas(FBase);
-        background.Draw(canvas, 0, 0, 0);
-        FBaseOf = &background;
-        FBaseVersion = background.Version();
-        FBaseWhite = background.Count() == 0;
-    }
-    return FBase;
-}
-
 void FrameComposer::BackToFront(TBitmap& frame, const TImageList& background, const PlacedImage* behind,
-                                std::span<const PlacedImage> layers) {
-    TCanvas canvas(frame);
+                                std::span<const PlacedImage> layers, int band) {
+    const int y0 = band * kBandRows;
+    const int y1 = std::min(y0 + kBandRows, frame.Height());
     if (behind != nullptr) {
-        canvas.FillRect(0, 0, frame.Width(), frame.Height(), clWhite);
-        behind->list->Draw(canvas, behind->x, behind->y, behind->index);
-        background.Draw(canvas, 0, 0, 0);
+        TCanvas(frame).FillRect(0, y0, frame.Width(), y1, clWhite);
+        behind->list->DrawRows(frame, behind->x, behind->y, behind->index, y0, y1);
+        background.DrawRows(frame, 0, 0, 0, y0, y1);
     } else {
-        // White and the background in one pass: the two as one picture, copied.
-        const TBitmap& base = Base(frame, background);
-        if (FBaseWhite) canvas.FillRect(0, 0, frame.Width(), frame.Height(), clWhite);
-        else std::memcpy(frame.ScanLine(0), base.ScanLine(0), base.Data().size() * sizeof(std::uint32_t));
+        background.DrawOverFill(frame, 0, 0, 0, clWhite, y0, y1);  // white and the background in one pass
     }
-    for (const PlacedImage& p : layers) p.list->Draw(canvas, p.x, p.y, p.index);
+    for (std::uint32_t j = FBandStart[static_cast<std::size_t>(band)]; j < FBandStart[static_cast<std::size_t>(band) + 1]; ++j) {
+        const PlacedImage& p = layers[FBandLayers[j]];
+        p.list->DrawRows(frame, p.x, p.y, p.index, y0, y1);
+    }
 }
 
 void FrameComposer::FrontToBack(TBitmap& frame, const TImageList& background, const PlacedImage* behind,
-                                std::span<const PlacedImage> layers) {
-    FMask.Reset(frame.Width(), frame.Height());
-    for (auto it = layers.rbegin(); it != layers.rend() && !FMask.AllCovered(); ++it)
-        it->list->DrawUncovered(frame, FMask, it->x, it->y, it->index);
+                                std::span<const PlacedImage> layers, int band) {
+    const int y0 = band * kBandRows;
+    const int y1 = std::min(y0 + kBandRows, frame.Height());
+    // The writes land anywhere in the band: its lines are asked for one band ahead.
+    PrefetchRows(frame, y1, std::min(y1 + kBandRows, frame.Height()));
+    FMask.Reset(frame.Width(), y0, y1 - y0);
+    const std::uint32_t first = FBandStart[static_cast<std::size_t>(band)];
+    for (std::uint32_t j = FBandStart[static_cast<std::size_t>(band) + 1]; j > first && !FMask.AllCovered(); --j) {
+        const PlacedImage& p = layers[FBandLayers[j - 1]];
+        p.list->DrawUncovered(frame, FMask, p.x, p.y, p.index, y0, y1);
+    }
     if (FMask.AllCovered()) return;
-    if (behind == nullptr) {
-        const TBitmap& base = Base(frame, background);
-        FinishFrom(frame, FBaseWhite ? nullptr : &base);
-        return;
-    }
-    background.DrawUncovered(frame, FMask, 0, 0, 0);
-    behind->list->DrawUncovered(frame, FMask, behind->x, behind->y, behind->index);
-    FinishFrom(frame, nullptr);
-}
-
-void FrameComposer::FinishFrom(TBitmap& frame, const TBitmap* picture) {
-    const int width = frame.Width();
-    if (picture == nullptr && FWhiteRow.size() != static_cast<std::size_t>(width))
-        FWhiteRow.assign(static_cast<std::size_t>(width), StoredPixel(clWhite));
-    for (int y = 0; y < frame.Height() && !FMask.AllCovered(); ++y) {
-        if (FMask.OpenInRow(y) == 0) continue;
-        const std::uint32_t* from = picture != nullptr ? picture->ScanLine(y) : FWhiteRow.data();
-        FMask.Covered(y, CopyUncovered(frame.ScanLine(y), from, FMask.Row(y), 0, width));
-    }
+    background.DrawUncovered(frame, FMask, 0, 0, 0, y0, y1);
+    if (behind != nullptr) behind->list->DrawUncovered(frame, FMask, behind->x, behind->y, behind->index, y0, y1);
+    FillUncovered(frame, FMask, clWhite);
 }

@@ -6,6 +6,7 @@ packages=(
   cmake make g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev  # the benchmarks' peer for composition only; the program never links it
   clang libclang-rt-14-dev
   xvfb xauth x11-utils imagemagick time valgrind
   fonts-ipafont-gothic unicode-data

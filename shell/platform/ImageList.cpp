@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shell/platform/Coverage.h"
 #include "shell/platform/Errors.h"
 
 void TImageList::Changed() {
@@ -74,67 +73,32 @@ void TImageList::AddCellFrom(const TBitmap& sheet, int sx, int sy, TColor mask) 
     FCells.push_back(cell);
 }
 
-void TImageList::Draw(TCanvas& canvas, int x, int y, int index) const {
-    if (index < 0 || index >= Count()) return;
-    TBitmap& dst = canvas.Bitmap();
+ImageRuns TImageList::Runs(int index) const {
     const Cell& cell = FCells[static_cast<std::size_t>(index)];
-    // Clip in 64 bits: positions come from game arithmetic and may lie anywhere.
-    const std::int64_t top = y;
-    const std::int64_t firstRow = std::max<std::int64_t>(0, -top);
-    const std::int64_t lastRow = std::min<std::int64_t>(cell.rows, std::int64_t{dst.Height()} - top);
-    const std::int64_t left = x;
-    const std::int64_t dstWidth = dst.Width();
-    for (std::int64_t r = firstRow; r < lastRow; ++r) {
-        std::uint32_t* out = dst.ScanLine(static_cast<int>(top + r));
-        const std::uint32_t runEnd = FRowStart[cell.firstRow + r + 1];
-        for (std::uint32_t i = FRowStart[cell.firstRow + r]; i < runEnd; ++i) {
-            const Run& run = FRuns[i];
-            std::int64_t from = left + run.x;
-            std::int64_t to = from + run.length;
-            std::int64_t skip = 0;
-            if (from < 0) {
-                skip = -from;
-                from = 0;
-            }
-            if (to > dstWidth) to = dstWidth;
-            if (to <= from) continue;
-            std::memcpy(out + from, FPixels.data() + run.offset + skip,
-                        static_cast<std::size_t>(to - from) * sizeof(std::uint32_t));
-        }
-    }
+    return {FRuns.data(), FRowStart.data() + cell.firstRow, cell.rows, FWidth, FPixels.data()};
 }
 
-void TImageList::DrawUncovered(TBitmap& frame, CoverageMask& mask, int x, int y, int index) const {
+void TImageList::Draw(TCanvas& canvas, int x, int y, int index) const {
+    DrawRows(canvas.Bitmap(), x, y, index, 0, canvas.Bitmap().Height());
+}
+
+void TImageList::DrawRows(TBitmap& frame, int x, int y, int index, int rowFrom, int rowTo) const {
     if (index < 0 || index >= Count()) return;
-    const Cell& cell = FCells[static_cast<std::size_t>(index)];
-    const std::int64_t top = y;
-    const std::int64_t firstRow = std::max<std::int64_t>(0, -top);
-    const std::int64_t lastRow = std::min<std::int64_t>(cell.rows, std::int64_t{frame.Height()} - top);
-    const std::int64_t left = x;
-    const std::int64_t width = frame.Width();
-    for (std::int64_t r = firstRow; r < lastRow; ++r) {
-        const int row = static_cast<int>(top + r);
-        if (mask.OpenInRow(row) == 0) continue;
-        std::uint32_t* out = frame.ScanLine(row);
-        std::uint64_t* bits = mask.Row(row);
-        std::int32_t covered = 0;
-        const std::uint32_t runEnd = FRowStart[cell.firstRow + r + 1];
-        for (std::uint32_t i = FRowStart[cell.firstRow + r]; i < runEnd; ++i) {
-            const Run& run = FRuns[i];
-            std::int64_t from = left + run.x;
-            std::int64_t to = from + run.length;
-            std::int64_t skip = 0;
-            if (from < 0) {
-                skip = -from;
-                from = 0;
-            }
-            if (to > width) to = width;
-            if (to <= from) continue;
-            covered += CopyUncovered(out, FPixels.data() + run.offset + skip, bits, static_cast<int>(from),
-                                     static_cast<int>(to - from));
-        }
-        mask.Covered(row, covered);
+    DrawRuns(frame, Runs(index), x, y, rowFrom, rowTo);
+}
+
+void TImageList::DrawOverFill(TBitmap& frame, int x, int y, int index, TColor fill, int rowFrom, int rowTo) const {
+    if (index < 0 || index >= Count()) {
+        DrawRunsOverFill(frame, nullptr, x, y, fill, rowFrom, rowTo);
+        return;
     }
+    const ImageRuns runs = Runs(index);
+    DrawRunsOverFill(frame, &runs, x, y, fill, rowFrom, rowTo);
+}
+
+void TImageList::DrawUncovered(TBitmap& frame, CoverageMask& mask, int x, int y, int index, int rowFrom, int rowTo) const {
+    if (index < 0 || index >= Count()) return;
+    DrawRunsUncovered(frame, mask, Runs(index), x, y, rowFrom, rowTo);
 }
 
 std::int64_t TImageList::OpaquePixels(int index) const {

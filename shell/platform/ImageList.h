@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "shell/platform/Bitmap.h"
+#include "shell/platform/Pixels.h"
 
-class CoverageMask;
 class TImageList;
 
 // One image of a list placed with its top-left corner at (x, y).
@@ -45,10 +45,20 @@ public:
     // Draws image index with its top-left corner at (x, y), clipped; transparent pixels leave
     // the canvas untouched; an index outside the list draws nothing.
     void Draw(TCanvas& canvas, int x, int y, int index) const;
+    // The same on frame rows [rowFrom, rowTo) only.
+    void DrawRows(TBitmap& frame, int x, int y, int index, int rowFrom, int rowTo) const;
 
-    // Draws image index like Draw, front to back: only where mask leaves the frame open, and
-    // covers every opaque pixel drawn. mask has the size of the canvas's bitmap.
-    void DrawUncovered(TBitmap& frame, CoverageMask& mask, int x, int y, int index) const;
+    // Writes every pixel of frame rows [rowFrom, rowTo) once: image index with its top-left
+    // corner at (x, y) where it is opaque, fill everywhere else. The picture of filling the rows
+    // and then drawing the image, in one pass.
+    void DrawOverFill(TBitmap& frame, int x, int y, int index, TColor fill, int rowFrom, int rowTo) const;
+
+    // Draws image index on frame rows [rowFrom, rowTo) like Draw, front to back: only where mask
+    // leaves the frame open, covering every opaque pixel drawn. Rows outside the mask are left.
+    void DrawUncovered(TBitmap& frame, CoverageMask& mask, int x, int y, int index, int rowFrom, int rowTo) const;
+
+    // Image index as runs, for the drawing loops; index must lie in the list.
+    ImageRuns Runs(int index) const;
 
     // Opaque pixels of image index (for tests and benchmarks).
     std::int64_t OpaquePixels(int index) const;
@@ -58,11 +68,6 @@ public:
     std::uint64_t Version() const { return FVersion; }
 
 private:
-    struct Run {
-        std::int32_t x;        // first column within the cell
-        std::int32_t length;   // pixels in the run
-        std::uint32_t offset;  // where its pixels start in FPixels
-    };
     struct Cell {
         std::uint32_t firstRow;  // index into FRowStart
         std::int32_t rows;       // rows that hold runs, from the top; the rest are empty
@@ -70,12 +75,11 @@ private:
 
     void Reset();
     void Changed();
-
     int FWidth = 16;
     int FHeight = 16;
     std::vector<Cell> FCells;
     std::vector<std::uint32_t> FRowStart;  // per cell row: index of its first run; one extra per cell
-    std::vector<Run> FRuns;
+    std::vector<ImageRun> FRuns;
     std::vector<std::uint32_t> FPixels;
     std::uint64_t FVersion = 0;
 };
