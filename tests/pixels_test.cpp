@@ -87,7 +87,9 @@ TEST(PixelLoops, RunsAcrossWordEdgesOnEveryPath) {
                 FillUncovered(frame, mask, clWhite);
                 ASSERT_TRUE(mask.AllCovered());
                 for (int fx = 0; fx < kW; ++fx) {
-                    if (!Opaque(fx, 3) && !mine(fx)) ASSERT_EQ(frame.Pixel(fx, 1), clWhite) << "finished, x " << fx;
+                    if (!Opaque(fx, 3) && !mine(fx)) {
+                        ASSERT_EQ(frame.Pixel(fx, 1), clWhite) << "finished, x " << fx;
+                    }
                 }
             }
         }
