@@ -143,15 +143,19 @@ QW_TARGET inline void FillPixels(std::uint32_t* d, std::uint32_t v, int n) {
     for (; q + 16 <= n; q += 16) _mm512_storeu_si512(d + q, c);
     if (q < n) _mm512_mask_storeu_epi32(d + q, FirstBits(n - q), c);
 }
+// A group with nothing open is skipped: a masked store costs its time even when it stores nothing.
 QW_TARGET inline void CopyOpen(std::uint32_t* d, const std::uint32_t* s, std::uint64_t open, int n) {
     for (int q = 0; q < n; q += 16) {
         const auto k = static_cast<__mmask16>(open >> q);
-        _mm512_mask_storeu_epi32(d + q, k, _mm512_maskz_loadu_epi32(k, s + q));
+        if (k != 0) _mm512_mask_storeu_epi32(d + q, k, _mm512_maskz_loadu_epi32(k, s + q));
     }
 }
 QW_TARGET inline void FillOpen(std::uint32_t* d, std::uint32_t v, std::uint64_t open, int n) {
     const __m512i c = _mm512_set1_epi32(static_cast<int>(v));
-    for (int q = 0; q < n; q += 16) _mm512_mask_storeu_epi32(d + q, static_cast<__mmask16>(open >> q), c);
+    for (int q = 0; q < n; q += 16) {
+        const auto k = static_cast<__mmask16>(open >> q);
+        if (k != 0) _mm512_mask_storeu_epi32(d + q, k, c);
+    }
 }
 
 #include "shell/platform/PixelLoops.inc"
