@@ -34,25 +34,24 @@ FrameOrder FrameComposer::Compose(TBitmap& frame, const TImageList& background, 
 
 void FrameComposer::BackToFront(TBitmap& frame, const TImageList& background, const PlacedImage* behind,
                                 std::span<const PlacedImage> layers) {
-    const int rows = frame.Height();
+    TCanvas canvas(frame);
     if (behind != nullptr) {
-        TCanvas(frame).FillRect(0, 0, frame.Width(), rows, clWhite);
-        behind->list->DrawRows(frame, behind->x, behind->y, behind->index, 0, rows);
-        background.DrawRows(frame, 0, 0, 0, 0, rows);
+        canvas.FillRect(0, 0, frame.Width(), frame.Height(), clWhite);
+        behind->list->Draw(canvas, behind->x, behind->y, behind->index);
+        background.Draw(canvas, 0, 0, 0);
     } else {
-        background.DrawOverFill(frame, 0, 0, 0, clWhite, 0, rows);  // white and the background in one pass
+        background.DrawOverFill(frame, 0, 0, 0, clWhite);  // white and the background in one pass
     }
-    for (const PlacedImage& p : layers) p.list->DrawRows(frame, p.x, p.y, p.index, 0, rows);
+    for (const PlacedImage& p : layers) p.list->Draw(canvas, p.x, p.y, p.index);
 }
 
 void FrameComposer::FrontToBack(TBitmap& frame, const TImageList& background, const PlacedImage* behind,
                                 std::span<const PlacedImage> layers) {
-    const int rows = frame.Height();
-    FMask.Reset(frame.Width(), 0, rows);
+    FMask.Reset(frame.Width(), 0, frame.Height());
     for (auto p = layers.rbegin(); p != layers.rend() && !FMask.AllCovered(); ++p)
-        p->list->DrawUncovered(frame, FMask, p->x, p->y, p->index, 0, rows);
+        p->list->DrawUncovered(frame, FMask, p->x, p->y, p->index);
     if (FMask.AllCovered()) return;
-    background.DrawUncovered(frame, FMask, 0, 0, 0, 0, rows);
-    if (behind != nullptr) behind->list->DrawUncovered(frame, FMask, behind->x, behind->y, behind->index, 0, rows);
+    background.DrawUncovered(frame, FMask, 0, 0, 0);
+    if (behind != nullptr) behind->list->DrawUncovered(frame, FMask, behind->x, behind->y, behind->index);
     FillUncovered(frame, FMask, clWhite);
 }

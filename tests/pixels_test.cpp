@@ -52,7 +52,10 @@ TEST(PixelLoops, RunsAcrossWordEdgesOnEveryPath) {
                 // Back to front, on row 1 only.
                 TBitmap frame(kW, 3);
                 TCanvas(frame).FillRect(0, 0, kW, 3, kSentinel);
-                image.DrawRows(frame, x, 1, 0, 0, 3);
+                {
+                    TCanvas canvas(frame);
+                    image.Draw(canvas, x, 1, 0);
+                }
                 for (int fx = 0; fx < kW; ++fx) {
                     ASSERT_EQ(frame.Pixel(fx, 1), mine(fx) ? colour(fx) : kSentinel) << "back to front, x " << fx;
                     ASSERT_EQ(frame.Pixel(fx, 0), kSentinel);
@@ -60,7 +63,7 @@ TEST(PixelLoops, RunsAcrossWordEdgesOnEveryPath) {
                 }
 
                 // Over a fill colour: every pixel of the rows written.
-                image.DrawOverFill(frame, x, 1, 0, kFill, 0, 3);
+                image.DrawOverFill(frame, x, 1, 0, kFill);
                 for (int fx = 0; fx < kW; ++fx) {
                     ASSERT_EQ(frame.Pixel(fx, 1), mine(fx) ? colour(fx) : kFill) << "over fill, x " << fx;
                     ASSERT_EQ(frame.Pixel(fx, 0), kFill);
@@ -72,8 +75,8 @@ TEST(PixelLoops, RunsAcrossWordEdgesOnEveryPath) {
                 TCanvas(frame).FillRect(0, 0, kW, 3, kSentinel);
                 CoverageMask mask;
                 mask.Reset(kW, 1, 1);
-                comb.DrawUncovered(frame, mask, 0, 1, 0, 0, 3);
-                image.DrawUncovered(frame, mask, x, 1, 0, 0, 3);
+                comb.DrawUncovered(frame, mask, 0, 1, 0);
+                image.DrawUncovered(frame, mask, x, 1, 0);
                 int open = 0;
                 for (int fx = 0; fx < kW; ++fx) {
                     const bool combHere = Opaque(fx, 3);

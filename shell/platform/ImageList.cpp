@@ -6,13 +6,7 @@
 
 #include "shell/platform/Errors.h"
 
-void TImageList::Changed() {
-    static std::uint64_t stamp = 0;  // one count for every list: two lists never share a version
-    FVersion = ++stamp;
-}
-
 void TImageList::Reset() {
-    Changed();
     FCells.clear();
     FRowStart.clear();
     FRuns.clear();
@@ -40,7 +34,6 @@ void TImageList::AddMasked(const TBitmap& bmp, TColor mask) {
 }
 
 void TImageList::AddCellFrom(const TBitmap& sheet, int sx, int sy, TColor mask) {
-    Changed();
     const std::uint32_t maskPixel = StoredPixel(mask);
     Cell cell{static_cast<std::uint32_t>(FRowStart.size()), 0};
     // Only the rows and columns that lie on the sheet can hold opaque pixels.
@@ -79,26 +72,23 @@ ImageRuns TImageList::Runs(int index) const {
 }
 
 void TImageList::Draw(TCanvas& canvas, int x, int y, int index) const {
-    DrawRows(canvas.Bitmap(), x, y, index, 0, canvas.Bitmap().Height());
-}
-
-void TImageList::DrawRows(TBitmap& frame, int x, int y, int index, int rowFrom, int rowTo) const {
     if (index < 0 || index >= Count()) return;
-    DrawRuns(frame, Runs(index), x, y, rowFrom, rowTo);
+    TBitmap& frame = canvas.Bitmap();
+    DrawRuns(frame, Runs(index), x, y, 0, frame.Height());
 }
 
-void TImageList::DrawOverFill(TBitmap& frame, int x, int y, int index, TColor fill, int rowFrom, int rowTo) const {
+void TImageList::DrawOverFill(TBitmap& frame, int x, int y, int index, TColor fill) const {
     if (index < 0 || index >= Count()) {
-        DrawRunsOverFill(frame, nullptr, x, y, fill, rowFrom, rowTo);
+        DrawRunsOverFill(frame, nullptr, x, y, fill, 0, frame.Height());
         return;
     }
     const ImageRuns runs = Runs(index);
-    DrawRunsOverFill(frame, &runs, x, y, fill, rowFrom, rowTo);
+    DrawRunsOverFill(frame, &runs, x, y, fill, 0, frame.Height());
 }
 
-void TImageList::DrawUncovered(TBitmap& frame, CoverageMask& mask, int x, int y, int index, int rowFrom, int rowTo) const {
+void TImageList::DrawUncovered(TBitmap& frame, CoverageMask& mask, int x, int y, int index) const {
     if (index < 0 || index >= Count()) return;
-    DrawRunsUncovered(frame, mask, Runs(index), x, y, rowFrom, rowTo);
+    DrawRunsUncovered(frame, mask, Runs(index), x, y, mask.FirstRow(), mask.FirstRow() + mask.Rows());
 }
 
 std::int64_t TImageList::OpaquePixels(int index) const {

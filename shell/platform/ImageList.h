@@ -21,7 +21,7 @@ struct PlacedImage {
 
 class TImageList {
 public:
-    TImageList() { Changed(); }
+    TImageList() = default;
 
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
@@ -45,27 +45,21 @@ public:
     // Draws image index with its top-left corner at (x, y), clipped; transparent pixels leave
     // the canvas untouched; an index outside the list draws nothing.
     void Draw(TCanvas& canvas, int x, int y, int index) const;
-    // The same on frame rows [rowFrom, rowTo) only.
-    void DrawRows(TBitmap& frame, int x, int y, int index, int rowFrom, int rowTo) const;
 
-    // Writes every pixel of frame rows [rowFrom, rowTo) once: image index with its top-left
-    // corner at (x, y) where it is opaque, fill everywhere else. The picture of filling the rows
-    // and then drawing the image, in one pass.
-    void DrawOverFill(TBitmap& frame, int x, int y, int index, TColor fill, int rowFrom, int rowTo) const;
+    // Writes every pixel of frame once: image index with its top-left corner at (x, y) where it
+    // is opaque, fill everywhere else (fill alone for an index outside the list). The picture of
+    // filling the frame and then drawing the image, in one pass.
+    void DrawOverFill(TBitmap& frame, int x, int y, int index, TColor fill) const;
 
-    // Draws image index on frame rows [rowFrom, rowTo) like Draw, front to back: only where mask
-    // leaves the frame open, covering every opaque pixel drawn. Rows outside the mask are left.
-    void DrawUncovered(TBitmap& frame, CoverageMask& mask, int x, int y, int index, int rowFrom, int rowTo) const;
+    // Draws image index like Draw, front to back: only where mask (of the frame's width) leaves
+    // the frame open, covering every opaque pixel it draws. Rows outside the mask are left alone.
+    void DrawUncovered(TBitmap& frame, CoverageMask& mask, int x, int y, int index) const;
 
     // Image index as runs, for the drawing loops; index must lie in the list.
     ImageRuns Runs(int index) const;
 
     // Opaque pixels of image index (for tests and benchmarks).
     std::int64_t OpaquePixels(int index) const;
-
-    // A stamp that changes whenever the images change, never the same for two lists: what a
-    // picture derived from the list remembers to know that it is still current.
-    std::uint64_t Version() const { return FVersion; }
 
 private:
     struct Cell {
@@ -74,12 +68,11 @@ private:
     };
 
     void Reset();
-    void Changed();
+
     int FWidth = 16;
     int FHeight = 16;
     std::vector<Cell> FCells;
     std::vector<std::uint32_t> FRowStart;  // per cell row: index of its first run; one extra per cell
     std::vector<ImageRun> FRuns;
     std::vector<std::uint32_t> FPixels;
-    std::uint64_t FVersion = 0;
 };
