@@ -441,7 +441,7 @@ void BM_Ways(benchmark::State& state) {
     const PixelPath chosen = CurrentPixelPath();
     // Between two ticks the window and the rest of the machine run: the caches start cold, as
     // they do for the peers in BM_Peers.
-    std::vector<std::uint32_t> sweep(std::size_t{4} << 20);
+    std::vector<std::uint32_t> sweep(std::size_t{1} << 20);  // 4 MB, twice the second-level cache
     for (auto _ : state) {
         for (Way& w : ways) {
             UsePixelPath(w.path);
