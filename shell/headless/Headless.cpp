@@ -78,8 +78,8 @@ int RunHeadless(const HeadlessOptions& options) {
         std::string error;
         // The picture the window would show: the last frame, or white at the client size before one.
         const TBitmap* shown = form.ShownPicture();
-        const TBitmap blank(shown != nullptr ? 0 : form.ClientWidth(), shown != nullptr ? 0 : form.ClientHeight());
-        if (!SavePng(shown != nullptr ? *shown : blank, *options.shotFile, &error)) {
+        const TBitmap white = shown != nullptr ? TBitmap() : TBitmap(form.ClientWidth(), form.ClientHeight());
+        if (!SavePng(shown != nullptr ? *shown : white, *options.shotFile, &error)) {
             std::fprintf(stderr, "quenwick: cannot write %s: %s\n", options.shotFile->c_str(), error.c_str());
             status = 2;
         }

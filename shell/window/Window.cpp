@@ -294,10 +294,11 @@ std::optional<fs::path> GameWindow::SaveFrame() {
     // Two saves within one second: the second gets a number rather than replacing the first.
     for (int n = 2; fs::exists(file); ++n) file = folder / ("quenwick-" + stamp.toStdString() + "-" + std::to_string(n) + ".png");
     // The frame as the game made it, at map size: what --shot writes, never the window's overlays.
+    // White at the client size before the first frame.
     const TBitmap* shown = FForm->ShownPicture();
-    const TBitmap blank(shown != nullptr ? 0 : FForm->ClientWidth(), shown != nullptr ? 0 : FForm->ClientHeight());
+    const TBitmap white = shown != nullptr ? TBitmap() : TBitmap(FForm->ClientWidth(), FForm->ClientHeight());
     std::string error;
-    if (!SavePng(shown != nullptr ? *shown : blank, file.string(), &error)) {
+    if (!SavePng(shown != nullptr ? *shown : white, file.string(), &error)) {
         ShowNotice(QStringLiteral("cannot save %1: %2").arg(QString::fromStdString(file.string()), QString::fromStdString(error)));
         return std::nullopt;
     }
