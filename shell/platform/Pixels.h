@@ -39,6 +39,7 @@ public:
     int Width() const { return FWidth; }
     int FirstRow() const { return FFirstRow; }
     int Rows() const { return FRows; }
+    std::size_t WordsPerRow() const { return FWordsPerRow; }
     // The words of frame row y (one of the mask's rows); a spare word follows the row's last.
     std::uint64_t* Row(int y) { return FBits.data() + static_cast<std::size_t>(y - FFirstRow) * FWordsPerRow; }
     // Pixels of row y, and of all the mask's rows, that nothing covers yet.
