@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "play/FrameComposer.h"
 #include "shell/platform/Bitmap.h"
 #include "shell/platform/Form.h"
-#include "play/FrameComposer.h"
 #include "shell/platform/ImageList.h"
 #include "shell/platform/IndexSet.h"
 #include "shell/platform/Lists.h"
@@ -102,7 +102,9 @@ public:
     // paints it as it is, between ticks, and copies it only to keep it). Null before the first
     // frame and while frames are empty (no attribute map): a host shows white at the client size
     // then. A frame is never shown half composed: one that a tick cut short by an error, or a
-    // buffer that a Data command resized, is not shown; the frame before stays in view.
+    // buffer that a Data command resized, is not shown; the frame before stays in view. The
+    // pointer and the pixels hold until the host's next call into the form; a host asks again
+    // every time it paints.
     const TBitmap* ShownPicture() const;
     // Sizes FBuffer (the Data command); the frame in view stays in view until the next one.
     void SizeBuffer(int width, int height);
