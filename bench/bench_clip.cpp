@@ -63,7 +63,7 @@ void BM_DemoClip(benchmark::State& state) {
         auto t0 = std::chrono::steady_clock::now();
         for (TBitmap& frame : frames) {
             demo.Tick();
-            frame = demo.game.form->imgMain.Picture;
+            frame = PictureInView(*demo.game.form);
         }
         tickSeconds += Seconds(t0);
         t0 = std::chrono::steady_clock::now();
@@ -97,7 +97,7 @@ void BM_CaptureAfterTick(benchmark::State& state) {
         demo.Tick();
         tickSeconds += Seconds(t0);
         t0 = std::chrono::steady_clock::now();
-        ringSlot = demo.game.form->imgMain.Picture;  // what the ring does with a slot it reuses
+        ringSlot = PictureInView(*demo.game.form);  // what the ring does with a slot it reuses
         benchmark::DoNotOptimize(ringSlot.Data().data());
         copySeconds += Seconds(t0);
         ++reps;

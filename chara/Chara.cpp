@@ -33,12 +33,17 @@ std::int32_t TfmMain::TChara::DrawBottom() const {
     return Sub(Y, Half(Mul(Sub(HotY, 1), CellHeight)));
 }
 
-void TfmMain::TChara::Draw(TCanvas& canvas) const {
-    if (ImageList == nullptr) return;
+std::optional<PlacedImage> TfmMain::TChara::Sprite() const {
+    if (ImageList == nullptr) return std::nullopt;
     // A sheet lower than one cell has no rows: such a record shows nothing.
-    if (DrCount == 0) return;
+    if (DrCount == 0) return std::nullopt;
     const std::int32_t index = Add(Mul(CurrentFrame(), DrCount), Rem(Dr, DrCount));
-    ImageList->Draw(canvas, DrawLeft(), DrawTop(), index);
+    if (index < 0 || index >= ImageList->Count()) return std::nullopt;
+    return PlacedImage{ImageList, index, DrawLeft(), DrawTop()};
+}
+
+void TfmMain::TChara::Draw(TCanvas& canvas) const {
+    if (const std::optional<PlacedImage> s = Sprite()) s->list->Draw(canvas, s->x, s->y, s->index);
 }
 
 TfmMain::TPoint TfmMain::CentreOf(const TChara& c) {

@@ -3,9 +3,31 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "game/MainForm.h"
+
+// Whether a character after the player takes part in the tick. It reads like a bool; setting it
+// also keeps the form's set of visible characters, which the tick walks, in step.
+class VisibleFlag {
+public:
+    VisibleFlag() = default;
+    VisibleFlag(const VisibleFlag&) = delete;
+    VisibleFlag& operator=(const VisibleFlag& other) { return *this = static_cast<bool>(other); }
+    VisibleFlag& operator=(bool on) {
+        FOn = on;
+        if (FSet != nullptr) FSet->Set(FIndex, on);
+        return *this;
+    }
+    operator bool() const { return FOn; }
+
+private:
+    friend class TfmMain;
+    bool FOn = false;
+    IndexSet* FSet = nullptr;  // the form's, once the character is an entry of FCharas
+    std::size_t FIndex = 0;    // its index there
+};
 
 class TfmMain::TChara {
 public:
@@ -31,7 +53,7 @@ public:
     std::int32_t InTop = 0;
     std::int32_t InRight = 730;
     std::int32_t InBottom = 480;
-    bool Visible = false;
+    VisibleFlag Visible;
     bool IsChr = false;
     bool IsEvt = false;
     std::vector<std::int32_t> Motion;  // the frame table
@@ -52,6 +74,8 @@ public:
     // Lower edge of the sprite, for the leaving test: Y - half((HotY - 1) x CellHeight).
     std::int32_t DrawBottom() const;
     void Draw(TCanvas& canvas) const;
+    // What Draw draws: the cell of ImageList and where it goes; none when nothing is drawn.
+    std::optional<PlacedImage> Sprite() const;
 };
 
 // Releases a script list: the list is emptied first, so a run still going through it (a handler

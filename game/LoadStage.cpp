@@ -23,11 +23,9 @@ struct BlockRun {
 void TfmMain::LoadStage(const std::string& stage) {
     // A fresh Start block and player, registered before anything can fail.
     ClearCharas(FCharas);
-    FCharas.push_back(std::make_unique<TChara>(*this));
-    FStart = FCharas.back().get();
+    FStart = AppendChara();
     FVariable->Put(kStartName, 0);
-    FCharas.push_back(std::make_unique<TChara>(*this));
-    FPlayer = FCharas.back().get();
+    FPlayer = AppendChara();
     FVariable->Put(kPlayerName, 1);
 
     // The file, read whole. Block lines are views into it, kept in one array in file order that
@@ -63,8 +61,7 @@ void TfmMain::LoadStage(const std::string& stage) {
         } else if (tag.name.starts_with(kTagMark)) {
             // A name that begins with "/": the current block goes on, with the tag's flags.
         } else {
-            FCharas.push_back(std::make_unique<TChara>(*this));
-            current = FCharas.back().get();
+            current = AppendChara();
             currentIndex = FCharas.size() - 1;
             if (!tag.name.empty()) FVariable->Put(tag.name, static_cast<std::int32_t>(currentIndex));
         }

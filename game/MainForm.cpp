@@ -35,6 +35,8 @@ void TfmMain::FormDestroy() {
     FDestroyed = true;
     FDataMap.reset();
     FBuffer.reset();
+    FHeldFrame.reset();
+    FFrameShown = false;
     ClearCharas(FCharas);
     FPlayer = nullptr;
     FStart = nullptr;
@@ -45,6 +47,18 @@ void TfmMain::ClearCharas(std::vector<std::unique_ptr<TChara>>& list) {
     // Destroy in index order, then empty the list.
     for (auto& c : list) c.reset();
     list.clear();
+    if (&list == &FCharas) FVisible.Clear();
+}
+
+TfmMain::TChara* TfmMain::AppendChara() {
+    FCharas.push_back(std::make_unique<TChara>(*this));
+    TChara* c = FCharas.back().get();
+    // From now on its Visible flag keeps its bit in FVisible, which has room for it already.
+    FVisible.Reserve(FCharas.size());
+    c->Visible.FSet = &FVisible;
+    c->Visible.FIndex = FCharas.size() - 1;
+    c->Visible = static_cast<bool>(c->Visible);
+    return c;
 }
 
 TfmMain::TChara* TfmMain::CharaAt(std::int64_t i) const {

@@ -10,9 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "play/FrameComposer.h"
 #include "shell/platform/Bitmap.h"
 #include "shell/platform/Form.h"
 #include "shell/platform/ImageList.h"
+#include "shell/platform/IndexSet.h"
 #include "shell/platform/Lists.h"
 
 class ScriptObserver;
@@ -68,6 +70,8 @@ public:
     void mnpStartClick();
     void FormDestroy();
     void ClearCharas(std::vector<std::unique_ptr<TChara>>& list);
+    // A new character appended to FCharas (the loader's only way to add one).
+    TChara* AppendChara();
     void LoadStage(const std::string& stage);
     void imgMainMouseDown(TMouseButton button, TShiftState shift, int x, int y);
 
@@ -93,6 +97,22 @@ public:
 
     // Game loop (play/).
     void TimerTimer();
+
+    // The picture the window shows: the last frame composed, in FBuffer's own memory (a host
+    // paints it as it is, between ticks, and copies it only to keep it). Null before the first
+    // frame and while frames are empty (no attribute map): a host shows white at the client size
+    // then. A frame is never shown half composed: one that a tick cut short by an error, or a
+    // buffer that a Data command resized, is not shown; the frame before stays in view. The
+    // pointer and the pixels hold until the host's next call into the form; a host asks again
+    // every time it paints.
+    const TBitmap* ShownPicture() const;
+    // Sizes FBuffer (the Data command); the frame in view stays in view until the next one.
+    void SizeBuffer(int width, int height);
+    // How frames are drawn: a per-frame choice, or always one way (for tests and benchmarks;
+    // every way gives the same picture). LastFrameOrder is the way the last frame was drawn.
+    FrameOrder ComposeOrder = FrameOrder::Auto;
+    FrameOrder LastFrameOrder() const { return FLastOrder; }
+
     void FormKeyDown(std::uint16_t& Key, TShiftState Shift);
     void FormKeyUp(std::uint16_t& Key, TShiftState Shift);
     // The arrow keys held now, and letting go of them: a host calls this when its window loses
@@ -125,8 +145,15 @@ public:
     std::int64_t FrameCount = 0;
 
 private:
-    void ComposeFrame(const std::vector<TChara*>& drawList);
-    void Present();
+    void ComposeFrame();
+
+    IndexSet FVisible;                 // the indices of FCharas whose Visible is set
+    std::vector<TChara*> FDrawList;    // the tick's draw list, kept to reuse its memory
+    std::vector<PlacedImage> FLayers;  // the frame's sprites, likewise
+    FrameComposer FComposer;
+    FrameOrder FLastOrder = FrameOrder::BackToFront;
+    bool FFrameShown = false;              // FBuffer holds the last finished frame
+    std::unique_ptr<TBitmap> FHeldFrame;   // the frame in view while FBuffer was resized under it
 
     int FCallDepth = 0;  // nesting of RunScript through block calls
     std::int64_t FRunWork = 0;  // work done so far by the outermost RunScript and its block calls

@@ -1,38 +1,37 @@
-// Frame composition: background, characters and player in their layers in the back buffer,
-// then the finished frame into the window's picture in one copy.
-#include <algorithm>
-#include <cstring>
+// Frame composition: the tick's sprites in their layers, drawn into FBuffer, which is then the
+// picture in view.
+#include <optional>
 
 #include "chara/Chara.h"
 #include "game/MainForm.h"
 
-void TfmMain::ComposeFrame(const std::vector<TChara*>& drawList) {
-    TBitmap& buffer = *FBuffer;
-    TCanvas canvas(buffer);
-    canvas.FillRect(0, 0, buffer.Width(), buffer.Height(), clWhite);
+void TfmMain::ComposeFrame() {
+    // The player stands behind the scenery on a blue point of the attribute map, and is drawn
+    // whatever its Visible flag holds.
     const bool behind = FDataMap->Pixel(FPlayer->X, FPlayer->Y) == clBlue;
-    if (behind) FPlayer->Draw(canvas);
-    FMap.Draw(canvas, 0, 0, 0);
-    for (const TChara* c : drawList) c->Draw(canvas);
-    if (!behind) FPlayer->Draw(canvas);
-    Present();
+    const std::optional<PlacedImage> player = FPlayer->Sprite();
+    FLayers.clear();
+    for (const TChara* c : FDrawList)
+        if (const std::optional<PlacedImage> s = c->Sprite()) FLayers.push_back(*s);
+    if (!behind && player) FLayers.push_back(*player);
+    FLastOrder = FComposer.Compose(*FBuffer, FMap, behind && player ? &*player : nullptr, FLayers, ComposeOrder);
+    // The frame is finished: it is the one in view from now on.
+    FFrameShown = true;
+    ++FrameCount;
+    FHeldFrame.reset();
 }
 
-void TfmMain::Present() {
-    // The picture always has the size of the current client area, so a larger map after a
-    // restart is never cut off.
-    TBitmap& picture = imgMain.Picture;
-    ++FrameCount;
-    if (!imgMain.HasPicture || picture.Width() != ClientWidth() || picture.Height() != ClientHeight()) {
-        picture.SetSize(ClientWidth(), ClientHeight());
-        imgMain.HasPicture = true;
+const TBitmap* TfmMain::ShownPicture() const {
+    const TBitmap* shown = FHeldFrame ? FHeldFrame.get() : FFrameShown ? FBuffer.get() : nullptr;
+    return shown != nullptr && !shown->IsEmpty() ? shown : nullptr;
+}
+
+void TfmMain::SizeBuffer(int width, int height) {
+    auto sized = std::make_unique<TBitmap>(width, height);
+    // The frame in view stays in view, in memory of its own, until the next frame is finished.
+    if (FFrameShown) {
+        FHeldFrame = std::move(FBuffer);
+        FFrameShown = false;
     }
-    const TBitmap& buffer = *FBuffer;
-    if (buffer.IsEmpty()) return;
-    if (buffer.Width() == picture.Width() && buffer.Height() <= picture.Height()) {
-        std::memcpy(picture.ScanLine(0), buffer.ScanLine(0),
-                    buffer.Data().size() * sizeof(std::uint32_t));
-        return;
-    }
-    TCanvas(picture).Draw(0, 0, buffer);
+    FBuffer = std::move(sized);
 }

@@ -1,6 +1,4 @@
 // TimerTimer: one tick of the game: the player step, the character step, the frame.
-#include <vector>
-
 #include "chara/Chara.h"
 #include "game/MainForm.h"
 #include "shell/platform/Arith.h"
@@ -42,11 +40,14 @@ void TfmMain::TimerTimer() {
     // The visible characters after the player, in list order (the count is read again before
     // every pass, and Visible once): each animates, falls if its type says so, and runs its OnOut
     // and OnTouch handlers when their conditions hold. They are collected for the frame.
-    std::vector<TChara*> drawList;
-    for (std::size_t i = 2; i < FCharas.size(); ++i) {
+    // The walk skips from one visible character to the next through the set of Visible flags:
+    // the flags it skips are read when it skips them, with no handler running in between, so a
+    // character that a handler shows or hides is visited exactly as a step through every index
+    // would visit it, and hidden characters cost nothing.
+    FDrawList.clear();
+    for (std::size_t i = FVisible.Next(2); i < FCharas.size(); i = FVisible.Next(i + 1)) {
         TChara* c = FCharas[i].get();
-        if (!c->Visible) continue;
-        drawList.push_back(c);
+        FDrawList.push_back(c);
         c->NextFrame();
         if (c->Type == TMoveType::Fall) c->Y = Add(c->Y, c->Length);
         if (c->OnOut && c->DrawBottom() >= c->InBottom) RunScript(c, c->OnOut);
@@ -57,5 +58,5 @@ void TfmMain::TimerTimer() {
     }
 
     // The frame, composed from what this tick collected.
-    ComposeFrame(drawList);
+    ComposeFrame();
 }

@@ -32,8 +32,7 @@ void CmdData(const CommandLine& l) {
     const std::string file(l.tokens[1]);
     f.BitmapFileRead(file, map.LoadFromFile(file));  // fails before any size changes
     *f.FDataMap = std::move(map);
-    f.FBuffer->SetWidth(f.FDataMap->Width());
-    f.FBuffer->SetHeight(f.FDataMap->Height());
+    f.SizeBuffer(f.FDataMap->Width(), f.FDataMap->Height());
     f.SetClientWidth(f.FDataMap->Width());
     f.SetClientHeight(f.FDataMap->Height());
 }

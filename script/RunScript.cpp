@@ -52,16 +52,25 @@ void TfmMain::RunScript(TChara* target, Script lines) {
     // One token list a nesting level, kept from run to run: a run allocates nothing once warm.
     if (FTokenLists.size() <= static_cast<std::size_t>(FCallDepth)) FTokenLists.push_back(std::make_unique<TokenList>());
     TokenList& tokens = *FTokenLists[static_cast<std::size_t>(FCallDepth)];
+    // A script that runs a second time without having changed keeps its lines' tokens from then
+    // on: a handler's lines are cut once, not on every run.
+    TStringList::Derived& derived = lines->DerivedData();
+    if (!derived.data && ++derived.reads >= 2) derived.data = std::make_shared<const ScriptTokens>(*lines);
     // The count is read again before every line: a handler may refill its own list.
     for (int i = 0; i < lines->Count(); ++i) {
+        // The cut tokens of the lines as they are now, if kept; held while the line runs, since
+        // the line may change the list, which then drops them.
+        const auto cut = std::static_pointer_cast<const ScriptTokens>(lines->DerivedData().data);
         const StringItem& item = lines->Item(i);
-        if (IsScriptBlank(item.text)) continue;
+        if (cut ? cut->Blank(i) : IsScriptBlank(item.text)) continue;
         const int lineNo = item.line;
         if (Observer) Observer->LineStarting(lineNo);
         if (++FRunWork > RunWorkLimit)
             throw ERunLengthError(RunTooLongCause(RunWorkLimit, FRunningBlock, FRunningBlockLine, lineNo));
         try {
-            Tokenise(item.text, tokens);  // from here on only the tokens are read, never item
+            // From here on only the tokens are read, never item.
+            if (cut) cut->CopyTo(i, tokens);
+            else Tokenise(item.text, tokens);
             if (tokens.count == 0)  // no token within the first 4095 bytes
                 throw EListError("the line's first word lies beyond its first 4095 bytes, which is all that is read of a line");
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "shell/platform/Lists.h"
+
 namespace {
 
 int HexDigit(char ch) {
@@ -110,6 +112,51 @@ void Tokenise(std::string_view source, TokenList& tokens) {
             while (p < end && ClassOf(line[p]) == kBlank) ++p;
         }
     }
+}
+
+ScriptTokens::ScriptTokens(const TStringList& lines) {
+    // Room for every line's tokenised bytes and its unescaped text at once: the views into FText
+    // are taken as it fills, so it must never move.
+    std::size_t room = 0;
+    for (int i = 0; i < lines.Count(); ++i) room += 2 * std::min(lines[i].size(), kMaxTokenisedBytes);
+    FText.reserve(room);
+    FLines.reserve(static_cast<std::size_t>(lines.Count()));
+    TokenList cut;
+    for (int i = 0; i < lines.Count(); ++i) {
+        const std::string_view text = lines[i];
+        Line line{static_cast<std::uint32_t>(FTokens.size()), 0, IsScriptBlank(text)};
+        if (!line.blank) {
+            Tokenise(text, cut);
+            const std::size_t lineAt = FText.size();
+            FText += cut.line;
+            const std::size_t unquotedAt = FText.size();
+            FText += cut.unquoted;
+            const char* base = FText.data();
+            const auto address = [](const char* p) { return reinterpret_cast<std::uintptr_t>(p); };
+            for (int k = 0; k < cut.count; ++k) {
+                const std::string_view t = cut[k];
+                // A token views the line or the unescaped text: the same bytes at the same place
+                // here. An empty token has no place to keep.
+                std::size_t at = lineAt;
+                if (!t.empty()) {
+                    const bool inLine = address(t.data()) >= address(cut.line.data()) &&
+                                        address(t.data()) < address(cut.line.data()) + cut.line.size();
+                    at = inLine ? lineAt + static_cast<std::size_t>(t.data() - cut.line.data())
+                                : unquotedAt + static_cast<std::size_t>(t.data() - cut.unquoted.data());
+                }
+                FTokens.emplace_back(base + at, t.size());
+            }
+            line.count = cut.count;
+        }
+        FLines.push_back(line);
+    }
+}
+
+void ScriptTokens::CopyTo(int i, TokenList& tokens) const {
+    const Line& line = FLines[static_cast<std::size_t>(i)];
+    if (tokens.items.size() < static_cast<std::size_t>(line.count)) tokens.items.resize(static_cast<std::size_t>(line.count));
+    std::copy_n(FTokens.begin() + line.first, line.count, tokens.items.begin());
+    tokens.count = line.count;
 }
 
 std::optional<std::int32_t> ParseNumber(std::string_view s) {

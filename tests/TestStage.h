@@ -33,6 +33,11 @@ struct TestGame : GameSession {
         for (const auto& l : lines) script->Add(l);
         return Guard([&] { form->RunScript(target, script); });
     }
+    // The picture the window shows: the last frame, or white at the client size before one.
+    TBitmap Shown() const {
+        const TBitmap* p = form->ShownPicture();
+        return p != nullptr ? *p : TBitmap(form->ClientWidth(), form->ClientHeight());
+    }
     // The registry's value for name, or -1.
     std::int32_t Get(const std::string& name) const { return form->FVariable->Get(name); }
 };

@@ -63,7 +63,7 @@ struct ComposeTest : ::testing::Test {
         c.X = x;
         c.Y = y;
     }
-    const TBitmap& Picture() { return game.F().imgMain.Picture; }
+    TBitmap Picture() { return game.Shown(); }
     TColor At(int x, int y) { return Picture().Pixel(x, y); }
     void TickOk() {
         ASSERT_TRUE(game.Tick());
@@ -220,7 +220,7 @@ TEST_F(ComposeTest, CharactersThatCannotBeDrawnLeaveNoTraceAndRaiseNothing) {
         k.set(a);
         ASSERT_TRUE(g2.Tick());
         EXPECT_TRUE(g2.errors.empty());
-        EXPECT_EQ(g2.F().imgMain.Picture.Pixel(2, 4), kGrey);
+        EXPECT_EQ(g2.Shown().Pixel(2, 4), kGrey);
     }
 }
 
@@ -244,6 +244,7 @@ TEST_F(ComposeTest, PictureFollowsTheClientSizeAcrossRestarts) {
     dir.WriteSolidBmp("bigbg.bmp", 12, 10, kGrey);
     dir.WriteStage(std::string(kSprites) + "/Start\nBack bigbg.bmp\nData big.bmp\nA.Pos 10,8\n");
     ASSERT_TRUE(game.Restart());
+    EXPECT_EQ(Picture().Width(), 8) << "the frame in view stays until the next one is finished";
     TickOk();
     EXPECT_EQ(game.F().ClientWidth(), 12);
     ASSERT_EQ(Picture().Width(), 12);
@@ -258,6 +259,44 @@ TEST_F(ComposeTest, PictureFollowsTheClientSizeAcrossRestarts) {
     ASSERT_EQ(Picture().Width(), 4);
     ASSERT_EQ(Picture().Height(), 3);
     ExpectPixels(*this, {{3, 2, kGreen}, {2, 1, kGreen}});
+}
+
+// ---- The picture in view ----
+
+TEST_F(ComposeTest, TheWindowShowsTheBufferTheFrameWasComposedIn) {
+    Load();
+    EXPECT_EQ(game.F().ShownPicture(), nullptr) << "no frame before the first tick";
+    TickOk();
+    EXPECT_EQ(game.F().ShownPicture(), game.F().FBuffer.get());
+}
+
+TEST_F(ComposeTest, AFrameCutShortOrAResizedBufferNeverReachesTheWindow) {
+    Load();
+    Place(A(), 2, 4);
+    TickOk();
+    const TBitmap before = Picture();
+    // A handler loads a larger attribute map, which resizes the buffer, and then fails: what the
+    // window paints while the error box is open, and after it, is the frame before.
+    dir.WriteSolidBmp("big.bmp", 12, 10, clRed);
+    A().InBottom = 0;
+    A().OnOut = std::make_shared<TStringList>();
+    A().OnOut->Add("Data big.bmp");
+    A().OnOut->Add("Back no-such-file.bmp");
+    std::vector<TBitmap> duringBox;
+    game.onErrorBox = [&](const ErrorBox&) { duringBox.push_back(Picture()); };
+    ASSERT_FALSE(game.Tick());
+    ASSERT_EQ(duringBox.size(), 1u);
+    EXPECT_EQ(duringBox[0].Data(), before.Data());
+    EXPECT_EQ(duringBox[0].Width(), 8);
+    EXPECT_EQ(Picture().Data(), before.Data());
+    EXPECT_EQ(game.F().FBuffer->Width(), 12);
+    // The next tick that finishes shows its frame, at the new size, in the buffer itself.
+    A().OnOut.reset();
+    ASSERT_TRUE(game.Tick());
+    EXPECT_EQ(game.errors.size(), 1u);
+    EXPECT_EQ(game.F().ShownPicture(), game.F().FBuffer.get());
+    EXPECT_EQ(Picture().Width(), 12);
+    EXPECT_EQ(At(2, 4), kGreen);
 }
 
 }  // namespace

@@ -199,7 +199,7 @@ TEST(GifWriter, TheDemosEightSecondClipIsSmallAndFaithful) {
             const std::int64_t seen = game.form->FrameCount;
             game.Period();
             ASSERT_EQ(game.form->FrameCount, seen + 1);
-            frames.push_back(game.form->imgMain.Picture);
+            frames.push_back(PictureInView(*game.form));
         }
         fs::current_path(before);
         EXPECT_TRUE(game.log.errors.empty());

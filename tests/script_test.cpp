@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "script/ScriptObserver.h"
 #include "script/Tokens.h"
 #include "tests/TestStage.h"
 
@@ -75,6 +76,123 @@ TEST(Tokenise, OnlyTheFirst4095BytesTakePart) {
     // Blanks up to the limit leave no token at all.
     EXPECT_TRUE(Tokens(std::string(4095, ' ') + "Hide").empty());
     EXPECT_EQ(Tokens(std::string(4094, ' ') + "Hide"), (std::vector<std::string>{"H"}));
+}
+
+// ---- Tokens kept for scripts that run again and again ----
+
+std::vector<std::string> TokensOf(const TokenList& list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list.count; ++i) out.emplace_back(list[i]);
+    return out;
+}
+
+TEST(ScriptTokens, CutOnceAsTheTokeniserCutsAndKeptWhenTheListChanges) {
+    const std::vector<std::string> lines = {
+        "Pos,10,20", "  \tPos\t10  ", "Hide,", ",", "", " \t ", std::string("\0 x", 3), "Motion,1,,2",
+        "OnTouch,\"Pos,10,20\",Hide", "\"a \"\"b\"\" c\"", "\"abc", "\"abc\"\"", "\"\",x", "ab\"cd\"",
+        "\x8c\xa2.Pos,\x82\xa0", "C=3", std::string(4094, 'a') + "bc", "Pos,1," + std::string(4089, ' ') + "2",
+        std::string(5000, '"'), "\"" + std::string(4100, 'q') + "\"\"z\"",
+    };
+    TStringList list;
+    for (const std::string& l : lines) list.Add(l);
+    const ScriptTokens cut(list);
+    std::vector<std::vector<std::string>> want;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE("line " + std::to_string(i));
+        EXPECT_EQ(cut.Blank(static_cast<int>(i)), IsScriptBlank(lines[i]));
+        want.push_back(Tokens(lines[i]));
+        if (cut.Blank(static_cast<int>(i))) continue;
+        TokenList got;
+        cut.CopyTo(static_cast<int>(i), got);
+        EXPECT_EQ(TokensOf(got), want.back());
+    }
+    // The tokens hold their own copies: the list may change under a run that still reads them.
+    list.Clear();
+    list.Add("Hide");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (cut.Blank(static_cast<int>(i))) continue;
+        TokenList got;
+        cut.CopyTo(static_cast<int>(i), got);
+        EXPECT_EQ(TokensOf(got), want[i]) << "line " << i;
+    }
+}
+
+// Records every line that a run decides, with its tokens after the "=" rule.
+struct LineLog : ScriptObserver {
+    std::vector<std::string> log;
+    void LineStarting(int line) override { log.push_back("start " + std::to_string(line)); }
+    void LineDispatched(int line, const Dispatch& d, const TokenList& tokens) override {
+        std::string s = std::to_string(line) + " kind " + std::to_string(static_cast<int>(d.kind)) + ":";
+        for (const std::string& t : TokensOf(tokens)) s += " [" + t + "]";
+        log.push_back(s);
+    }
+};
+
+TEST(ScriptTokens, AScriptRunAgainAndAgainSeesTheSameTokensAndDoesTheSame) {
+    TempDir dir;
+    dir.WriteStage("/Chr Door\n/Evt Mark\nRadius,4\n");
+    TestGame game;
+    ASSERT_TRUE(game.Show());
+    TChara& door = game.Chara(game.Get("Door"));
+    LineLog observer;
+    game.F().Observer = &observer;
+    auto script = std::make_shared<TStringList>();
+    int n = 0;
+    // The "=" rule inserts a token into the tokens of its line: never into the kept ones.
+    for (const char* l : {"C=3", "Dr=1", "Pos=7 8", "", "\"Length\" 4", "Door.Mark", "Motion 1,,2", "Nothing here"})
+        script->Add(l, ++n);
+    std::vector<std::string> first;
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        door.C = door.Dr = door.Length = door.Radius = 0;
+        observer.log.clear();
+        ASSERT_TRUE(game.Run(&door, {}));  // a run of another script between the runs
+        observer.log.clear();
+        ASSERT_TRUE(game.Guard([&] { game.F().RunScript(&door, script); }));
+        EXPECT_EQ(door.C, 3);
+        EXPECT_EQ(door.Dr, 1);
+        EXPECT_EQ(door.X, 7);
+        EXPECT_EQ(door.Length, 4);
+        EXPECT_EQ(door.Radius, 4);
+        EXPECT_EQ(door.Motion, (std::vector<std::int32_t>{1, 0, 2}));
+        if (run == 0) first = observer.log;
+        else EXPECT_EQ(observer.log, first);
+    }
+    EXPECT_EQ(first.front(), "start 1");
+    EXPECT_EQ(first[1], "1 kind 0: [C=3] [3]");
+}
+
+TEST(ScriptTokens, AListThatChangesIsReadAnewBetweenRunsAndWithinOne) {
+    TempDir dir;
+    dir.WriteStage("/Chr A\n/Chr B\n");
+    TestGame game;
+    ASSERT_TRUE(game.Show());
+    TChara& a = game.Chara(game.Get("A"));
+    TChara& b = game.Chara(game.Get("B"));
+    auto h = std::make_shared<TStringList>();
+    h->Add("Dr 1");
+    h->Add("OnOut \"Dr 5\" \"C 7\" \"Length 3\"");  // sets the handler of the run's target
+    h->Add("Length 9");
+    const auto run = [&](TChara& target) { return game.Guard([&] { game.F().RunScript(&target, h); }); };
+    // Run with A as target, A's OnOut being another list: h stays as it is, and is kept cut.
+    ASSERT_TRUE(run(a));
+    ASSERT_TRUE(run(a));
+    ASSERT_TRUE(run(a));
+    EXPECT_EQ(a.Length, 9);
+    EXPECT_EQ(h->Count(), 3);
+    // Changed between runs: the new line runs.
+    h->Add("Radius 6");
+    ASSERT_TRUE(run(a));
+    ASSERT_TRUE(run(a));
+    EXPECT_EQ(a.Radius, 6);
+    // Changed within a run: B's OnOut is h itself, which its second line refills; the run goes
+    // on with the third line of the new lines, not of the old.
+    b.OnOut = h;
+    ASSERT_TRUE(run(b));
+    EXPECT_EQ(b.Dr, 1);
+    EXPECT_EQ(b.Length, 3);
+    EXPECT_EQ(b.Radius, 0);
+    EXPECT_EQ(h->Count(), 3);
 }
 
 TEST(NumberRule, TokensAndTheirValues) {

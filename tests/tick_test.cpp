@@ -2,10 +2,12 @@
 // with falling and their OnOut and OnTouch handlers, and a failing handler ending the tick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -476,6 +478,61 @@ TEST_F(TickTest, AHandlerShowingALaterCharacterStepsItInThisTick) {
     EXPECT_EQ(B().Y, 5);
 }
 
+// Many characters whose handlers show and hide others, earlier and later ones and themselves,
+// across the words of the tick's set of visible characters: the step visits exactly the
+// characters that a walk through every index, reading Visible as it reaches each, would visit.
+TEST(TickVisibleTest, HandlersShowingAndHidingOthersMatchAWalkThroughEveryIndex) {
+    constexpr int kBlocks = 300;
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 gen(seed);
+        const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+        TempDir dir;
+        std::string stage = "/Player\n";
+        for (int i = 0; i < kBlocks; ++i) stage += "/Chr C" + std::to_string(i) + "\nType,Stop\nMotion,0\n";
+        dir.WriteStage(stage);
+        TestGame game;
+        ASSERT_TRUE(game.Show());
+        auto& charas = game.F().FCharas;
+        ASSERT_EQ(charas.size(), static_cast<std::size_t>(kBlocks) + 2);
+
+        // Each character's OnEnd runs on every visit (a table of one frame, kept at its end) and
+        // shows or hides a few others; C counts the visits.
+        struct Effect {
+            std::size_t target;
+            bool show;
+        };
+        std::vector<std::vector<Effect>> effects(charas.size());
+        std::vector<bool> visible(charas.size(), false);
+        for (std::size_t i = 2; i < charas.size(); ++i) {
+            TChara& c = *charas[i];
+            c.Visible = visible[i] = pick(0, 2) == 0;
+            c.OnEnd = ScriptOf({"Dr 0"});
+            for (int k = pick(0, 3); k > 0; --k) {
+                // Mostly neighbours, within a word or across one; sometimes itself.
+                const int near = pick(0, 4) == 0 ? 0 : pick(-70, 70);
+                const auto target = static_cast<std::size_t>(std::clamp<int>(static_cast<int>(i) + near, 2, kBlocks + 1));
+                const bool show = pick(0, 1) == 0;
+                effects[i].push_back({target, show});
+                c.OnEnd->Add("C" + std::to_string(target - 2) + (show ? ".Pos 1,1" : ".Hide"));
+            }
+        }
+        std::vector<int> visits(charas.size(), 0);
+        for (int tick = 0; tick < 3; ++tick) {
+            for (std::size_t i = 2; i < charas.size(); ++i) {
+                if (!visible[i]) continue;
+                ++visits[i];
+                for (const Effect& e : effects[i]) visible[e.target] = e.show;
+            }
+            ASSERT_TRUE(game.Tick());
+            for (std::size_t i = 2; i < charas.size(); ++i) {
+                ASSERT_EQ(charas[i]->C, visits[i]) << "character " << i << " after tick " << tick;
+                ASSERT_EQ(static_cast<bool>(charas[i]->Visible), visible[i]) << "character " << i;
+            }
+        }
+    }
+}
+
 // ---- A failing handler ----
 
 struct FailingTickTest : TickTest {
@@ -489,7 +546,7 @@ struct FailingTickTest : TickTest {
             "/Start\nData map.bmp\n");
         ASSERT_TRUE(game.Show());
     }
-    TColor Shown(int x, int y) { return game.F().imgMain.Picture.Pixel(x, y); }
+    TColor Shown(int x, int y) { return game.Shown().Pixel(x, y); }
 };
 
 TEST_F(FailingTickTest, AFailingHandlerEndsTheTickWithoutComposing) {

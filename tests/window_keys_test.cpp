@@ -212,7 +212,7 @@ TEST_F(WindowKeysTest, F9SavesTheLastEightSecondsAsAGifWhileTheClockGoesOn) {
     for (int i = 0; i < 70; ++i) {
         if (i == 40) Key(*w, QEvent::KeyRelease, Qt::Key_Right), Key(*w, QEvent::KeyPress, Qt::Key_Down);
         w->Tick();
-        shown.push_back(w->Form().imgMain.Picture);
+        shown.push_back(PictureInView(w->Form()));
     }
     // The worker waits until the test lets it go: the window's thread runs ticks meanwhile.
     std::promise<void> go;
@@ -261,7 +261,7 @@ TEST_F(WindowKeysTest, AClipThatFailsToWriteIsANoticeNeverABox) {
     ClipRecorder clip;
     std::string why;
     EXPECT_FALSE(clip.Save(shots.Path() / "none.gif", &why)) << "nothing to save yet";
-    clip.Capture(w->Form().imgMain.Picture);
+    clip.Capture(PictureInView(w->Form()));
     EXPECT_FALSE(clip.Save(shots.Path() / "missing" / "clip.gif", &why));
     EXPECT_NE(why.find("No such file"), std::string::npos) << why;
 }
@@ -297,7 +297,7 @@ TEST_F(WindowKeysTest, CtrlF12SavesThePictureAtTheScaleInViewWithoutTheWindowsMa
     options.scale = 3;
     auto w = Open(kStage, options);
     w->Tick();
-    const TBitmap frame = w->Form().imgMain.Picture;
+    const TBitmap frame = PictureInView(w->Form());
     Press(*w, Qt::Key_F3);  // the debug view and a notice over the picture: neither is saved
     Press(*w, Qt::Key_F5);
     const auto check = [&](const fs::path& png, int scale) {
@@ -400,7 +400,7 @@ TEST_F(WindowKeysTest, MaximizedTheLargestScaleThatFitsIsCentredOnBlack) {
     EXPECT_FALSE(w->MapPoint(offset - QPoint(1, 1)).has_value());
     const QImage shown = w->grab().toImage();
     EXPECT_EQ(shown.pixelColor(0, 0), QColor(Qt::black));
-    const TColor c = w->Form().imgMain.Picture.Pixel(10, 20);
+    const TColor c = PictureInView(w->Form()).Pixel(10, 20);
     EXPECT_EQ(shown.pixelColor(offset + QPoint(10 * s, 20 * s)), QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
     w->showNormal();
     ASSERT_TRUE(WaitFor([&] { return !w->isMaximized(); }));

@@ -311,13 +311,14 @@ TEST_F(WindowToolsTest, TheDebugViewAndF12NeverTouchTheFrameAndF12SavesItAtMapSi
     options.startFolder = shots.Path();
     auto w = Open("/Chr Player\nPos,20,20\nRadius,6\n/Start\nData,map.bmp\n", options);
     w->Tick();
-    const TBitmap frame = w->Form().imgMain.Picture;
+    ASSERT_NE(w->Form().ShownPicture(), nullptr);
+    const TBitmap frame = *w->Form().ShownPicture();
     const QImage plain = w->grab().toImage();
     Press(*w, Qt::Key_F3);
     ASSERT_TRUE(w->DebugView());
     const QImage debug = w->grab().toImage();
     EXPECT_NE(plain, debug) << "the debug view drew nothing";
-    EXPECT_EQ(w->Form().imgMain.Picture.Data(), frame.Data());
+    EXPECT_EQ(w->Form().ShownPicture()->Data(), frame.Data());
 
     Press(*w, Qt::Key_F12);
     std::vector<fs::path> saved;

@@ -64,7 +64,7 @@ HeadlessRun RunHeadlessGame(const HeadlessOptions& options) {
     const auto seeFrame = [&] {
         if (form.FrameCount == framesSeen) return;
         framesSeen = form.FrameCount;
-        if (options.onFrame) options.onFrame(form.imgMain.Picture);
+        if (const TBitmap* shown = form.ShownPicture(); shown != nullptr && options.onFrame) options.onFrame(*shown);
     };
     deliverTick(0);
     seeFrame();
@@ -76,7 +76,7 @@ HeadlessRun RunHeadlessGame(const HeadlessOptions& options) {
     }
     run.status = game.log.errors.empty() ? 0 : 1;
     run.dump = DumpJson(form, game.log, run.ticks);
-    run.picture = ShownPicture(form);
+    run.picture = PictureInView(form);
     form.FormDestroy();
     return run;
 }

@@ -1,8 +1,8 @@
 // The windowless game: boxes logged, calls guarded.
 #include "shell/headless/Session.h"
 
-TBitmap ShownPicture(const TfmMain& form) {
-    if (form.imgMain.HasPicture) return form.imgMain.Picture;
+TBitmap PictureInView(const TfmMain& form) {
+    if (const TBitmap* shown = form.ShownPicture()) return *shown;
     return TBitmap(form.ClientWidth(), form.ClientHeight());
 }
 

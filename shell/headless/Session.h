@@ -19,7 +19,7 @@ struct RunLog {
 };
 
 // The picture the window shows: the last frame, or white at the client size before one.
-TBitmap ShownPicture(const TfmMain& form);
+TBitmap PictureInView(const TfmMain& form);
 
 // An application whose boxes are kept in a log instead of shown.
 struct RecordingApp {

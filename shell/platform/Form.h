@@ -50,13 +50,9 @@ private:
     int FPauses = 0;
 };
 
-// The picture control: a bitmap that the window shows. The picture is created at its first use
-// with the control's size.
-class TImage {
-public:
-    TBitmap Picture;
-    bool HasPicture = false;
-};
+// The picture control that fills the client area. What it shows is the form's last frame
+// (TfmMain::ShownPicture), kept in the form's own buffer.
+class TImage {};
 
 class TMenuItem {
 public:

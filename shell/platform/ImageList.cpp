@@ -66,34 +66,29 @@ void TImageList::AddCellFrom(const TBitmap& sheet, int sx, int sy, TColor mask) 
     FCells.push_back(cell);
 }
 
+ImageRuns TImageList::Runs(int index) const {
+    const Cell& cell = FCells[static_cast<std::size_t>(index)];
+    return {FRuns.data(), FRowStart.data() + cell.firstRow, cell.rows, FWidth, FPixels.data()};
+}
+
 void TImageList::Draw(TCanvas& canvas, int x, int y, int index) const {
     if (index < 0 || index >= Count()) return;
-    TBitmap& dst = canvas.Bitmap();
-    const Cell& cell = FCells[static_cast<std::size_t>(index)];
-    // Clip in 64 bits: positions come from game arithmetic and may lie anywhere.
-    const std::int64_t top = y;
-    const std::int64_t firstRow = std::max<std::int64_t>(0, -top);
-    const std::int64_t lastRow = std::min<std::int64_t>(cell.rows, std::int64_t{dst.Height()} - top);
-    const std::int64_t left = x;
-    const std::int64_t dstWidth = dst.Width();
-    for (std::int64_t r = firstRow; r < lastRow; ++r) {
-        std::uint32_t* out = dst.ScanLine(static_cast<int>(top + r));
-        const std::uint32_t runEnd = FRowStart[cell.firstRow + r + 1];
-        for (std::uint32_t i = FRowStart[cell.firstRow + r]; i < runEnd; ++i) {
-            const Run& run = FRuns[i];
-            std::int64_t from = left + run.x;
-            std::int64_t to = from + run.length;
-            std::int64_t skip = 0;
-            if (from < 0) {
-                skip = -from;
-                from = 0;
-            }
-            if (to > dstWidth) to = dstWidth;
-            if (to <= from) continue;
-            std::memcpy(out + from, FPixels.data() + run.offset + skip,
-                        static_cast<std::size_t>(to - from) * sizeof(std::uint32_t));
-        }
+    TBitmap& frame = canvas.Bitmap();
+    DrawRuns(frame, Runs(index), x, y, 0, frame.Height());
+}
+
+void TImageList::DrawOverFill(TBitmap& frame, int x, int y, int index, TColor fill) const {
+    if (index < 0 || index >= Count()) {
+        DrawRunsOverFill(frame, nullptr, x, y, fill, 0, frame.Height());
+        return;
     }
+    const ImageRuns runs = Runs(index);
+    DrawRunsOverFill(frame, &runs, x, y, fill, 0, frame.Height());
+}
+
+void TImageList::DrawUncovered(TBitmap& frame, CoverageMask& mask, int x, int y, int index) const {
+    if (index < 0 || index >= Count()) return;
+    DrawRunsUncovered(frame, mask, Runs(index), x, y, mask.FirstRow(), mask.FirstRow() + mask.Rows());
 }
 
 std::int64_t TImageList::OpaquePixels(int index) const {

@@ -7,6 +7,17 @@
 #include <vector>
 
 #include "shell/platform/Bitmap.h"
+#include "shell/platform/Pixels.h"
+
+class TImageList;
+
+// One image of a list placed with its top-left corner at (x, y).
+struct PlacedImage {
+    const TImageList* list;
+    int index;
+    std::int32_t x;
+    std::int32_t y;
+};
 
 class TImageList {
 public:
@@ -35,15 +46,22 @@ public:
     // the canvas untouched; an index outside the list draws nothing.
     void Draw(TCanvas& canvas, int x, int y, int index) const;
 
+    // Writes every pixel of frame once: image index with its top-left corner at (x, y) where it
+    // is opaque, fill everywhere else (fill alone for an index outside the list). The picture of
+    // filling the frame and then drawing the image, in one pass.
+    void DrawOverFill(TBitmap& frame, int x, int y, int index, TColor fill) const;
+
+    // Draws image index like Draw, front to back: only where mask (of the frame's width) leaves
+    // the frame open, covering every opaque pixel it draws. Rows outside the mask are left alone.
+    void DrawUncovered(TBitmap& frame, CoverageMask& mask, int x, int y, int index) const;
+
+    // Image index as runs, for the drawing loops; index must lie in the list.
+    ImageRuns Runs(int index) const;
+
     // Opaque pixels of image index (for tests and benchmarks).
     std::int64_t OpaquePixels(int index) const;
 
 private:
-    struct Run {
-        std::int32_t x;        // first column within the cell
-        std::int32_t length;   // pixels in the run
-        std::uint32_t offset;  // where its pixels start in FPixels
-    };
     struct Cell {
         std::uint32_t firstRow;  // index into FRowStart
         std::int32_t rows;       // rows that hold runs, from the top; the rest are empty
@@ -55,6 +73,6 @@ private:
     int FHeight = 16;
     std::vector<Cell> FCells;
     std::vector<std::uint32_t> FRowStart;  // per cell row: index of its first run; one extra per cell
-    std::vector<Run> FRuns;
+    std::vector<ImageRun> FRuns;
     std::vector<std::uint32_t> FPixels;
 };

@@ -41,9 +41,19 @@ public:
     }
     std::string_view operator[](int i) const { return Item(i).text; }
 
+    // What a reader derived from the lines as they are now, and how many times it went through
+    // them (the interpreter keeps the tokens of a script that it runs again and again here).
+    // Every change to the list drops both.
+    struct Derived {
+        std::shared_ptr<const void> data;
+        int reads = 0;
+    };
+    Derived& DerivedData() const { return FDerived; }
+
     // Appends a copy of text.
     void Add(std::string_view text, int line = 0) {
         Own();
+        FDerived = {};
         FOwned.push_back(std::make_unique<std::string>(text));
         FItems.push_back({*FOwned.back(), line});
     }
@@ -56,6 +66,7 @@ public:
     }
 
     void Clear() {
+        FDerived = {};
         FShared.reset();
         FSharedFirst = nullptr;
         FSharedCount = 0;
@@ -81,4 +92,5 @@ private:
     int FSharedCount = 0;
     std::vector<StringItem> FItems;
     std::vector<std::unique_ptr<std::string>> FOwned;
+    mutable Derived FDerived;
 };

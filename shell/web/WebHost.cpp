@@ -34,7 +34,7 @@ struct WebGame {
     RepeatedErrors repeats;  // the same error again opens no box: the page counts it in a bar
     std::string recording;  // the session's events, in the input-file format
     InputRecorder recorder{[this](const std::string& line) { recording += line + "\n"; }};
-    TBitmap picture;        // what qw_picture last handed out
+    TBitmap picture;        // the white picture qw_picture hands out before the first frame
 };
 
 std::unique_ptr<WebGame> game;
@@ -122,7 +122,9 @@ EMSCRIPTEN_KEEPALIVE void qw_focus_lost() {
 // The picture the window would show now, R, G, B, 255 a pixel; size gets its width and height.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* qw_picture(int* size) {
     if (!game) return nullptr;
-    game->picture = ShownPicture(*game->session.form);
+    // The frame in view is read where it was composed; before the first one, white.
+    if (const TBitmap* shown = game->session.form->ShownPicture()) return Pixels(*shown, size);
+    game->picture = PictureInView(*game->session.form);
     return Pixels(game->picture, size);
 }
 

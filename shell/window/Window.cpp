@@ -34,6 +34,7 @@
 #include "shell/window/DebugView.h"
 #include "shell/headless/Check.h"
 #include "shell/headless/Recorder.h"
+#include "shell/headless/Session.h"
 #include "shell/window/Paused.h"
 #include "shell/window/SaveFolder.h"
 #include "shell/window/Scale.h"
@@ -147,7 +148,7 @@ void GameWindow::TogglePause() {
 void GameWindow::CaptureFrame() {
     if (FDestroyed || FForm->FrameCount == FFramesSeen) return;
     FFramesSeen = FForm->FrameCount;
-    if (FForm->imgMain.HasPicture) FClip->Capture(FForm->imgMain.Picture);
+    if (const TBitmap* shown = FForm->ShownPicture()) FClip->Capture(*shown);
 }
 
 void GameWindow::ShowFirst() {
@@ -218,9 +219,9 @@ void GameWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const Place place = Placement();
     painter.fillRect(rect(), Enlarged() ? Qt::black : Qt::white);
-    const TImage& img = FForm->imgMain;
-    if (img.HasPicture && !img.Picture.IsEmpty()) {
-        const TBitmap& pic = img.Picture;
+    if (const TBitmap* shown = FForm->ShownPicture()) {
+        // An image over the frame's own memory: painting copies nothing first.
+        const TBitmap& pic = *shown;
         const QImage frame(reinterpret_cast<const uchar*>(pic.Data().data()), pic.Width(), pic.Height(),
                            pic.Width() * 4, QImage::Format_RGBX8888);
         // Whole-number scaling without smoothing: every map pixel stays a sharp square.
@@ -385,9 +386,7 @@ void GameWindow::ShowNotice(const QString& text) {
 std::optional<fs::path> GameWindow::SaveFrame(bool atViewScale) {
     const fs::path file = StampedFile(SaveFolder(FOptions.startFolder.empty() ? fs::current_path() : FOptions.startFolder), "png");
     // The frame as the game made it: what --shot writes, never the window's notes, views or margins.
-    const TImage& img = FForm->imgMain;
-    const TBitmap blank(FForm->ClientWidth(), FForm->ClientHeight());
-    const TBitmap& frame = img.HasPicture ? img.Picture : blank;
+    const TBitmap frame = PictureInView(*FForm);
     const int scale = atViewScale ? Placement().scale : 1;
     std::string error;
     bool saved;
@@ -648,7 +647,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // Seen before the paint: the quit is queued, so it comes once the paint is done.
-        if (watched == &FWindow && event->type() == QEvent::Paint && (!FNeedFrame || FWindow.Form().imgMain.HasPicture))
+        if (watched == &FWindow && event->type() == QEvent::Paint && (!FNeedFrame || FWindow.Form().ShownPicture() != nullptr))
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         return false;
     }
