@@ -341,7 +341,8 @@ TEST_F(CliDumpTest, TheDumpNamesEachRecordByTheRegistry) {
     Write("Stage4.dat", "/Chr Dog\nHide\n/\nHide\n/Chr Dog\nHide\n/Evt CAT\n/Evt cat\n/Evt player\n");
     const Result r = RunProgram({"--headless", "--dump", "-", stage.string()});
     ASSERT_EQ(r.status, 0) << r.err;
-    const Json& c = Dump(r)["charas"];
+    const Json dump = Dump(r);
+    const Json& c = dump["charas"];
     ASSERT_EQ(c.size(), 8u);
     EXPECT_EQ(c[0]["name"].text, "Start");
     EXPECT_TRUE(c[1]["name"].IsNull());  // "player" took the entry of Player over
