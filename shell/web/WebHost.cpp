@@ -14,6 +14,8 @@
 #include "shell/headless/Recorder.h"
 #include "shell/headless/Report.h"
 #include "shell/headless/Session.h"
+#include "shell/platform/BmpReader.h"
+#include "shell/platform/Errors.h"
 #include "shell/platform/Keys.h"
 
 // The page's side: shows a box (kind 0: the error box, 1: a message box) once the call returns;
@@ -172,5 +174,23 @@ EMSCRIPTEN_KEEPALIVE const char* qw_headless(double ticks, const char* input) {
 }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* qw_headless_picture(int* size) { return Pixels(headlessPicture, size); }
+
+// One bitmap file decoded by the engine's reader, for the test that holds it to the native
+// program's: on success size gets the width and height and the pixels come back (0xFFBBGGRR,
+// from the top-left row); a refused file gives width -1 and the text "CHECK CAUSE", CHECK the
+// number of the reader's check that refused it.
+EMSCRIPTEN_KEEPALIVE const void* qw_decode_bitmap(const char* data, int length, int* size) {
+    static DecodedBmp decoded;
+    try {
+        decoded = DecodeBmp(std::string_view(data, static_cast<std::size_t>(length)));
+        size[0] = decoded.width;
+        size[1] = decoded.height;
+        return decoded.pixels.data();
+    } catch (const EInvalidGraphic& e) {
+        decoded = DecodedBmp();
+        size[0] = size[1] = -1;
+        return Hold(std::to_string(static_cast<int>(e.FailedCheck())) + " " + e.Cause());
+    }
+}
 
 }  // extern "C"

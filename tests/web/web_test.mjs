@@ -8,15 +8,15 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, rmSync, existsSync, truncateSync } from "node:fs";
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, rmSync, existsSync, truncateSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
 import { bmp16, bmp24, bmpRle8 } from "./bitmaps.mjs";
 
-const [quenwick, sourceDir] = process.argv.slice(2).map((p) => resolve(p));
-if (!quenwick || !sourceDir) throw new Error("usage: node web_test.mjs QUENWICK_BINARY SOURCE_DIR");
+const [quenwick, sourceDir, bmpDecode] = process.argv.slice(2).map((p) => resolve(p));
+if (!quenwick || !sourceDir || !bmpDecode) throw new Error("usage: node web_test.mjs QUENWICK_BINARY SOURCE_DIR BMP_DECODE");
 const work = mkdtempSync(join(tmpdir(), "quenwick-web-"));
 const CHROMIUM = process.env.QUENWICK_CHROMIUM || "/usr/bin/chromium";
 // As root, in a machine without network: no sandbox, and none of Chromium's own connections.
@@ -364,6 +364,73 @@ test("keys held when the page loses the keyboard are let go, as the window does"
   await waitTicks(page, 2);
   const shown = await replayMatches(page, dir);
   assert.match(shown.recording, /^\d+ keyup Right$/m);
+  await context.close();
+});
+
+// Bitmaps for the two readers: the fuzz target's seeds (every depth, palette, bit-field, RLE, OS/2,
+// V4 and V5 variant, and broken ones), pictures made here, and mutants of them all, made by a
+// seeded generator: header fields set to edge values, bytes changed anywhere, files cut short.
+function bitmapsToCompare() {
+  const seeds = readdirSync(join(sourceDir, "fuzz", "corpus", "fuzz_bmp")).sort()
+    .map((name) => [name, readFileSync(join(sourceDir, "fuzz", "corpus", "fuzz_bmp", name))]);
+  seeds.push(["made24.bmp", bmp24(13, 7, (x, y) => (x * 40) << 16 | (y * 30) << 8 | (x ^ y))],
+    ["made16.bmp", bmp16(9, 5, (x, y) => (x * 28) << 16 | (y * 50))],
+    ["madeRle8.bmp", bmpRle8(21, 6, [0x102030, 0xffeedd, 0x00ff00], (x, y) => (x * y) % 3)]);
+  let state = 20261212;
+  const random = (n) => {  // mulberry32
+    state = (state + 0x6d2b79f5) | 0;
+    let t = Math.imul(state ^ (state >>> 15), 1 | state);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) % n;
+  };
+  const edges = [0, 1, 2, 3, 4, 8, 15, 16, 24, 31, 32, 255, 256, 0x7fff, 0x8000, 0xffff, 0x7fffffff, 0x80000000, 0xffffffff];
+  const files = [...seeds];
+  for (let round = 0; round < 80; ++round)
+    for (const [name, bytes] of seeds) {
+      const b = Buffer.from(bytes);
+      const kind = random(4);
+      if (kind === 0 && b.length >= 58) {  // a 32-bit header field (sizes, offsets, counts, masks)
+        const at = 2 + 4 * random(Math.min(16, (b.length - 6) >> 2));
+        b.writeUInt32LE(edges[random(edges.length)] >>> 0, at);
+      } else if (kind === 1 && b.length >= 30) {  // a 16-bit field: planes, bits a pixel, OS/2 sizes
+        b.writeUInt16LE(edges[random(9)], [18, 20, 22, 24, 26, 28][random(6)]);
+      } else if (kind === 2) {  // bytes anywhere, the pixel data and RLE streams included
+        for (let n = 1 + random(4); n > 0; --n) b[random(b.length)] = random(256);
+      }
+      const cut = kind === 3 ? random(b.length + 1) : b.length;
+      files.push([`${round}-${name}`, b.subarray(0, cut)]);
+    }
+  return files;
+}
+
+test("the page's reader gives every bitmap the native reader's pixels or refusal", async () => {
+  const folder = join(work, "bitmaps");
+  mkdirSync(folder, { recursive: true });
+  const files = bitmapsToCompare();
+  for (const [name, bytes] of files) writeFileSync(join(folder, name), bytes);
+  const out = spawnSync(bmpDecode, files.map(([name]) => join(folder, name)), { encoding: "utf8", maxBuffer: 1 << 26 });
+  assert.equal(out.status, 0, out.stderr);
+  const native = out.stdout.trimEnd().split("\n").map((line) => line.slice(folder.length + 1));
+  const { page, context, problems } = await openPage(exportPage(stageOf("walk"), join(work, "pages", "reader")));
+  const web = await page.evaluate(async (list) => {
+    const lines = [];
+    for (const [name, base64] of list) {
+      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const r = await window.quenwick.decodeBitmap(bytes);
+      if (r.refused !== undefined) { lines.push(`${name} refused ${r.refused}`); continue; }
+      let hash = 2166136261;
+      for (const b of r.pixels) hash = Math.imul(hash ^ b, 16777619) >>> 0;
+      lines.push(`${name} ${r.width}x${r.height} ${hash.toString(16).padStart(8, "0")}`);
+    }
+    return lines;
+  }, files.map(([name, bytes]) => [name, Buffer.from(bytes).toString("base64")]));
+  assert.equal(web.length, native.length);
+  for (let i = 0; i < native.length; ++i) assert.equal(web[i], native[i]);
+  // The mutants reach both sides of the reader: pictures and refusals of many kinds.
+  const refusals = new Set(native.filter((l) => l.includes(" refused ")).map((l) => l.split(" ")[2]));
+  assert.ok(native.length - native.filter((l) => l.includes(" refused ")).length > 100, "decoded pictures");
+  assert.ok(refusals.size >= 8, `refused for ${refusals.size} different checks`);
+  assert.deepEqual(problems, []);
   await context.close();
 });
 
