@@ -56,7 +56,8 @@ const wall = (args, opts) => {
   return Number(process.hrtime.bigint() - t0) / 1e6;
 };
 
-const TICKS = 400;
+// Enough ticks that a process start's jitter (tens of ms) stays small beside the ticking itself.
+const TICKS = 2000;
 const busy = join(work, "busy");
 writeBusyStage(busy);
 const exportPage = (stage, out) => {
