@@ -41,7 +41,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends="$(field Depends)"
 echo "   Depends: $depends"
 for dep in $(echo "$depends" | tr ',' '\n' | sed 's/(.*)//; s/|.*//; s/ //g'); do
-    dpkg -L "$dep" 2>/dev/null | grep -q '\.so' || fail "a dependency that is no shared library: $dep"
+    # The list is read whole first: grep -q in a pipe stops at its first match, and under pipefail
+    # the writer of a long list (libc6's) then fails on the closed pipe, now and then.
+    files="$(dpkg -L "$dep" 2>/dev/null)" || fail "a dependency that is not installed: $dep"
+    grep -q '\.so' <<<"$files" || fail "a dependency that is no shared library: $dep"
 done
 ok "version, section, maintainer, description, dependencies"
 
