@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-#include "shell/headless/Session.h"
+#include "shell/host/Session.h"
 #include "tests/TempDir.h"
 
 // Page faults are very costly on virtual machines like ours, and glibc hands large freed blocks

@@ -11,7 +11,7 @@
 #include "bench/BenchStage.h"
 #include "game/StageFile.h"
 #include "script/Limits.h"
-#include "shell/headless/Check.h"
+#include "shell/author/Check.h"
 #include "shell/platform/Files.h"
 
 namespace {

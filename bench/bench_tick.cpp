@@ -29,7 +29,7 @@
 
 #include "bench/BenchStage.h"
 #include "chara/Chara.h"
-#include "shell/headless/Session.h"
+#include "shell/host/Session.h"
 #include "shell/platform/Pixels.h"
 #include "tests/BmpWriter.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/headless/Input.h"
+#include "shell/host/Input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string content(reinterpret_cast<const char*>(data), size);

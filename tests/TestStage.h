@@ -12,7 +12,7 @@
 #include "chara/Chara.h"
 #include "game/MainForm.h"
 #include "game/Variable.h"
-#include "shell/headless/Session.h"
+#include "shell/host/Session.h"
 #include "tests/TempDir.h"
 
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/headless/Check.h"
+#include "shell/author/Check.h"
 #include "tests/RunProgram.h"
 #include "tests/TestStage.h"
 

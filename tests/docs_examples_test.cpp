@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "script/Language.h"
-#include "shell/headless/Check.h"
-#include "shell/headless/Starter.h"
+#include "shell/author/Check.h"
+#include "shell/author/Starter.h"
 #include "tests/RunProgram.h"
 #include "tests/TestStage.h"
 

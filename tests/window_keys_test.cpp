@@ -19,7 +19,7 @@
 #include <regex>
 #include <thread>
 
-#include "shell/headless/Dump.h"
+#include "shell/host/Dump.h"
 #include "shell/platform/Gif.h"
 #include "shell/window/Clip.h"
 #include "shell/window/DebugView.h"

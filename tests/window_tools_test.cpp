@@ -17,7 +17,7 @@
 #include <regex>
 #include <sstream>
 
-#include "shell/headless/Dump.h"
+#include "shell/host/Dump.h"
 #include "shell/window/DebugView.h"
 #include "shell/window/Window.h"
 #include "tests/QtApp.h"

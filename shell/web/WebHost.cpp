@@ -9,11 +9,11 @@
 #include <string>
 
 #include "chara/Chara.h"
-#include "shell/headless/Dump.h"
-#include "shell/headless/Headless.h"
-#include "shell/headless/Recorder.h"
-#include "shell/headless/Report.h"
-#include "shell/headless/Session.h"
+#include "shell/host/Dump.h"
+#include "shell/host/HeadlessRun.h"
+#include "shell/host/Recorder.h"
+#include "shell/host/Report.h"
+#include "shell/host/Session.h"
 #include "shell/platform/BmpReader.h"
 #include "shell/platform/Errors.h"
 #include "shell/platform/Keys.h"

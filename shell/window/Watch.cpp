@@ -6,7 +6,7 @@
 
 #include "game/MainForm.h"
 #include "game/StageFile.h"
-#include "shell/headless/Report.h"
+#include "shell/host/Report.h"
 #include "shell/platform/Bitmap.h"
 #include "shell/platform/Files.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "game/MainForm.h"
-#include "shell/headless/Report.h"
+#include "shell/host/Report.h"
 
 class StageWatcher;
 class RecordFile;

@@ -1,5 +1,5 @@
 // Writes the JSON dump by hand: the format is small and fixed.
-#include "shell/headless/Dump.h"
+#include "shell/host/Dump.h"
 
 #include <cstdio>
 

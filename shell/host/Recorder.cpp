@@ -1,5 +1,5 @@
 // The input recorder: events in the --input format, with the Shift events a replay needs.
-#include "shell/headless/Recorder.h"
+#include "shell/host/Recorder.h"
 
 #include <cerrno>
 #include <cstring>

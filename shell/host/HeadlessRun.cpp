@@ -1,13 +1,13 @@
 // The order of a headless run: create, show, tick 0's events, then period by period a tick
 // (while the clock is enabled) and that period's events; then the dump and the shot.
-#include "shell/headless/Headless.h"
+#include "shell/host/HeadlessRun.h"
 
 #include <cstdio>
 
 #include "game/MainForm.h"
-#include "shell/headless/Dump.h"
-#include "shell/headless/Report.h"
-#include "shell/headless/Session.h"
+#include "shell/host/Dump.h"
+#include "shell/host/Report.h"
+#include "shell/host/Session.h"
 #include "shell/platform/Keys.h"
 
 namespace {

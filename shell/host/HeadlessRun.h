@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/headless/Input.h"
+#include "shell/host/Input.h"
 #include "shell/platform/Bitmap.h"
 
 struct HeadlessOptions {

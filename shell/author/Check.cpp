@@ -2,7 +2,7 @@
 // with the checker as the interpreter's observer: it hears what each line reached, or why it did
 // nothing. Lines that only run later (handlers, callable blocks) are cut into tokens and decided
 // by the interpreter's own dispatch, and never run. Arguments are judged by the language's table.
-#include "shell/headless/Check.h"
+#include "shell/author/Check.h"
 
 #include <algorithm>
 #include <map>

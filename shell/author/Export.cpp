@@ -1,6 +1,6 @@
 // The web export: the stage folder's files packed and compressed, the engine compressed, both
 // written into the page's template as base64, the page written whole or not at all.
-#include "shell/web/Export.h"
+#include "shell/author/Export.h"
 
 #include <zlib.h>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/MainForm.h"
-#include "shell/headless/Session.h"
+#include "shell/host/Session.h"
 
 
 // ticks: the periods that elapsed.

@@ -1,5 +1,5 @@
 // The English side of error boxes.
-#include "shell/headless/Report.h"
+#include "shell/host/Report.h"
 
 #include <filesystem>
 #include <new>

@@ -1,5 +1,5 @@
 // The windowless game: boxes logged, calls guarded.
-#include "shell/headless/Session.h"
+#include "shell/host/Session.h"
 
 TBitmap PictureInView(const TfmMain& form) {
     if (const TBitmap* shown = form.ShownPicture()) return *shown;

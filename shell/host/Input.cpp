@@ -1,5 +1,5 @@
 // The input file: one event a line, "#" comments and blank lines ignored.
-#include "shell/headless/Input.h"
+#include "shell/host/Input.h"
 
 #include "shell/platform/Keys.h"
 

@@ -1,6 +1,6 @@
 // The starter stage of quenwick --new: a commented Stage4.dat and its three pictures, drawn here
 // by code. The authors' guide uses the same pictures in its examples.
-#include "shell/headless/Starter.h"
+#include "shell/author/Starter.h"
 
 #include <cmath>
 #include <cstdio>
