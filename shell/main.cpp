@@ -17,12 +17,11 @@
 #include "game/MainForm.h"
 #include "game/StageFile.h"
 #include "shell/author/Check.h"
+#include "shell/headless/Headless.h"
 #include "shell/host/HeadlessRun.h"
 #include "shell/host/Input.h"
 #include "shell/author/Starter.h"
 #include "shell/platform/Files.h"
-#include "shell/platform/Gif.h"
-#include "shell/platform/Png.h"
 #include "shell/author/Export.h"
 #include "shell/window/Window.h"
 
@@ -126,69 +125,6 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args
     if (r.newStage && (r.headless || r.check || r.watch || r.scale || r.record || r.exportWeb || r.stageDir))
         return "--new DIR goes alone";
     return std::nullopt;
-}
-
-bool WriteText(const std::string& file, const std::string& text) {
-    if (file == "-") {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-        return true;
-    }
-    std::ofstream out(file, std::ios::binary);
-    out << text;
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "quenwick: cannot write %s\n", file.c_str());
-        return false;
-    }
-    return true;
-}
-
-// The native headless run: its lines on standard output and error, the dump and the shot written
-// to their files ("-": standard output), every frame to the clip. Returns the exit status: 0, 1
-// with an error box, 2 when a file could not be written (the clip's file: before the run).
-int RunHeadless(const HeadlessOptions& given, const std::optional<std::string>& dumpFile,
-                const std::optional<std::string>& shotFile, const std::optional<std::string>& gifFile) {
-    HeadlessOptions options = given;
-    GifWriter clip;
-    if (gifFile) {
-        std::string error;
-        if (!clip.Open(*gifFile, &error)) {
-            std::fprintf(stderr, "quenwick: cannot write %s: %s\n", gifFile->c_str(), error.c_str());
-            return 2;
-        }
-        options.onFrame = [&clip](const TBitmap& frame) { clip.Add(frame); };
-    }
-    options.dumpToStdout = dumpFile == "-";
-    options.out = [](std::string_view line) {
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-    };
-    options.err = [](std::string_view line) {
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fputc('\n', stderr);
-    };
-    const HeadlessRun run = RunHeadlessGame(options);
-    int status = run.status;
-    if (dumpFile && !WriteText(*dumpFile, run.dump)) status = 2;
-    if (shotFile) {
-        std::string error;
-        if (!SavePng(run.picture, *shotFile, &error)) {
-            std::fprintf(stderr, "quenwick: cannot write %s: %s\n", shotFile->c_str(), error.c_str());
-            status = 2;
-        }
-    }
-    if (gifFile) {
-        // A run that composed no frame shows its one picture, as the shot does.
-        if (clip.Frames() == 0) clip.Add(run.picture);
-        std::string error;
-        if (!clip.Close(&error)) {
-            std::fprintf(stderr, "quenwick: cannot write %s: %s\n", gifFile->c_str(), error.c_str());
-            status = 2;
-        }
-    }
-    return status;
 }
 
 // Enters the folder that STAGE_DIR names: the folder itself, or the folder of the stage file it
