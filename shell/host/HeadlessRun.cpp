@@ -45,7 +45,7 @@ HeadlessRun RunHeadlessGame(const HeadlessOptions& options) {
         Say(options.err, "quenwick: " + options.inputName + ": the events after tick " + std::to_string(run.ticks) +
                              " are not delivered (the run lasts " + std::to_string(run.ticks) + " ticks)");
 
-    GameSession game(options.title);
+    GameSession game(options.title, options.stagePath);
     game.onErrorBox = [&](const ErrorBox& box) {
         Say(options.err, box.caption + ": " + box.text);
         Say(options.err, ErrorLine(box.error, options.stagePath));
@@ -53,6 +53,7 @@ HeadlessRun RunHeadlessGame(const HeadlessOptions& options) {
     game.onMessageBox = [&](const std::string& text, const std::string& caption) {
         Say(options.dumpToStdout ? options.err : options.out, caption + ": " + text);
     };
+    game.onFrame = options.onFrame;
     TfmMain& form = *game.form;
     game.Show();
     bool shiftDown = false;
@@ -60,23 +61,14 @@ HeadlessRun RunHeadlessGame(const HeadlessOptions& options) {
     const auto deliverTick = [&](std::int64_t tick) {
         while (next < events.size() && events[next].tick == tick) Deliver(game, events[next++], shiftDown);
     };
-    std::int64_t framesSeen = form.FrameCount;
-    const auto seeFrame = [&] {
-        if (form.FrameCount == framesSeen) return;
-        framesSeen = form.FrameCount;
-        if (const TBitmap* shown = form.ShownPicture(); shown != nullptr && options.onFrame) options.onFrame(*shown);
-    };
     deliverTick(0);
-    seeFrame();
     for (std::int64_t p = 1; p <= run.ticks; ++p) {
         game.Period();
-        seeFrame();
         deliverTick(p);
-        seeFrame();
     }
     run.status = game.log.errors.empty() ? 0 : 1;
     run.dump = DumpJson(form, game.log, run.ticks);
     run.picture = PictureInView(form);
-    form.FormDestroy();
+    game.Destroy();
     return run;
 }

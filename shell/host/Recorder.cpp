@@ -62,23 +62,21 @@ void InputRecorder::Finish(const TfmMain& form) {
     FFinished = true;
 }
 
-RecordFile::RecordFile(const std::string& file)
-    : FOut(std::fopen(file.c_str(), "w")), FRecorder([this](const std::string& line) {
-          if (FOut == nullptr) return;
-          std::fputs(line.c_str(), FOut);
-          std::fputc('\n', FOut);
-          std::fflush(FOut);
-      }) {
+RecordFile::RecordFile(const std::string& file) : FOut(std::fopen(file.c_str(), "w")) {
     if (FOut == nullptr) FError = std::strerror(errno);
 }
 
-RecordFile::~RecordFile() {
-    if (FOut != nullptr) std::fclose(FOut);
+RecordFile::~RecordFile() { Close(); }
+
+void RecordFile::Write(const std::string& line) {
+    if (FOut == nullptr) return;
+    std::fputs(line.c_str(), FOut);
+    std::fputc('\n', FOut);
+    std::fflush(FOut);
 }
 
-void RecordFile::Close(const TfmMain& form) {
+void RecordFile::Close() {
     if (FOut == nullptr) return;
-    FRecorder.Finish(form);
     std::fclose(FOut);
     FOut = nullptr;
 }

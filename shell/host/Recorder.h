@@ -37,8 +37,8 @@ private:
     bool FReplayShift = false;
 };
 
-// A recording written to a file, each line flushed as it is made, so that a session that ends
-// abruptly still leaves a usable file.
+// Where a recording goes when it is kept in a file: each line written and flushed as it is made,
+// so that a session that ends abruptly still leaves a usable file.
 class RecordFile {
 public:
     explicit RecordFile(const std::string& file);
@@ -48,12 +48,10 @@ public:
 
     bool Ok() const { return FOut != nullptr; }
     const std::string& Error() const { return FError; }
-    InputRecorder& Recorder() { return FRecorder; }
-    // Writes the closing line and closes the file; later calls do nothing.
-    void Close(const TfmMain& form);
+    void Write(const std::string& line);
+    void Close();
 
 private:
     std::FILE* FOut = nullptr;
     std::string FError;
-    InputRecorder FRecorder;
 };

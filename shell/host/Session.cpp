@@ -19,36 +19,5 @@ RecordingApp::RecordingApp(const std::string& title) {
     };
 }
 
-GameSession::GameSession(const std::string& title) : RecordingApp(title), form(std::make_unique<TfmMain>(app)) {}
-
-GameSession::~GameSession() = default;
-
-bool GameSession::Show() {
-    return Guard([&] { form->FormShow(); });
-}
-
-bool GameSession::Tick() {
-    return Guard([&] { form->TimerTimer(); });
-}
-
-bool GameSession::Period() { return !form->Timer.Running() || Tick(); }
-
-bool GameSession::KeyDown(std::uint16_t key, bool shift) {
-    return Guard([&] { form->FormKeyDown(key, TShiftState{shift, false, false}); });
-}
-
-bool GameSession::KeyUp(std::uint16_t key, bool shift) {
-    return Guard([&] { form->FormKeyUp(key, TShiftState{shift, false, false}); });
-}
-
-bool GameSession::Click(int x, int y, TMouseButton button, TShiftState shift) {
-    return Guard([&] { form->imgMainMouseDown(button, shift, x, y); });
-}
-
-bool GameSession::Menu() {
-    return Guard([&] { form->mnpStartClick(); });
-}
-
-bool GameSession::Destroy() {
-    return Guard([&] { form->FormDestroy(); });
-}
+GameSession::GameSession(const std::string& title, const std::string& stagePath)
+    : RecordingApp(title), HostSession(RecordingApp::app, stagePath) {}

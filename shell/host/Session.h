@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/MainForm.h"
+#include "shell/host/HostSession.h"
 
 // What the boxes of a run said.
 struct RunLog {
@@ -34,27 +35,16 @@ struct RecordingApp {
     std::function<void(const std::string& text, const std::string& caption)> onMessageBox;
 };
 
-// A recording application with one form.
-class GameSession : public RecordingApp {
+// A recording application with one form: the windowless game that the headless run, the tests,
+// the benchmarks and the fuzz targets drive.
+class GameSession : public RecordingApp, public HostSession {
 public:
-    explicit GameSession(const std::string& title = "quenwick");
-    virtual ~GameSession();
+    explicit GameSession(const std::string& title = "quenwick", const std::string& stagePath = "Stage4.dat");
 
-    std::unique_ptr<TfmMain> form;
-
-    // The host's calls; each returns false when an error escaped it and was shown in a box.
-    bool Show();
-    bool Tick();
-    // One clock period: a tick only while the clock runs, as the hosts do.
-    bool Period();
-    bool KeyDown(std::uint16_t key, bool shift = false);
-    bool KeyUp(std::uint16_t key, bool shift = false);
-    bool Click(int x, int y, TMouseButton button = TMouseButton::mbLeft, TShiftState shift = {});
-    bool Menu();
-    bool Destroy();
-
-    template <class F>
-    bool Guard(F&& f) {
-        return app.Guard(&form->Timer, std::forward<F>(f));
-    }
+    using RecordingApp::app;
+    using HostSession::KeyDown;
+    using HostSession::KeyUp;
+    // Keys with only the Shift member given.
+    bool KeyDown(std::uint16_t key, bool shift = false) { return KeyDown(key, TShiftState{shift, false, false}); }
+    bool KeyUp(std::uint16_t key, bool shift = false) { return KeyUp(key, TShiftState{shift, false, false}); }
 };

@@ -32,10 +32,8 @@ namespace {
 constexpr const char* kStagePath = "Stage4.dat";
 
 struct WebGame {
-    GameSession session;
-    RepeatedErrors repeats;  // the same error again opens no box: the page counts it in a bar
+    GameSession session{"quenwick", kStagePath};
     std::string recording;  // the session's events, in the input-file format
-    InputRecorder recorder{[this](const std::string& line) { recording += line + "\n"; }};
     TBitmap picture;        // the white picture qw_picture hands out before the first frame
 };
 
@@ -65,16 +63,13 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void qw_start(const char* title) {
     game = std::make_unique<WebGame>();
     game->session.app.Title = title;
-    game->session.onErrorBox = [](const ErrorBox& box) {
-        const auto* error = dynamic_cast<const EGameError*>(&box.error);
-        if (game->repeats.OpensBox(box.text, error != nullptr ? error->Line() : 0)) {
-            PageBox(0, box.text.c_str(), box.caption.c_str(), ErrorDetails(box.error, kStagePath).c_str());
-            return;
-        }
-        const std::string bar = box.text + "  (again, " + std::to_string(game->repeats.Repeats()) + " times)  " +
-                                ErrorLine(box.error, kStagePath);
-        PageBar(bar.c_str());
+    game->session.Record([](const std::string& line) { game->recording += line + "\n"; });
+    // The same error again opens no box: the page counts it in a bar.
+    game->session.RepeatsInBar(true);
+    game->session.showErrorBox = [](const ErrorBox& box) {
+        PageBox(0, box.text.c_str(), box.caption.c_str(), ErrorDetails(box.error, kStagePath).c_str());
     };
+    game->session.showRepeatedError = [](const std::string& bar) { PageBar(bar.c_str()); };
     game->session.onMessageBox = [](const std::string& text, const std::string& caption) {
         PageBox(1, text.c_str(), caption.c_str(), "");
     };
@@ -91,7 +86,6 @@ EMSCRIPTEN_KEEPALIVE int qw_period() {
 EMSCRIPTEN_KEEPALIVE void qw_key(int down, int code, int shift) {
     if (!game) return;
     const auto key = static_cast<std::uint16_t>(code);
-    game->recorder.Key(*game->session.form, down != 0, key, shift != 0);
     if (down) game->session.KeyDown(key, shift != 0);
     else game->session.KeyUp(key, shift != 0);
 }
@@ -100,25 +94,19 @@ EMSCRIPTEN_KEEPALIVE void qw_key(int down, int code, int shift) {
 EMSCRIPTEN_KEEPALIVE void qw_mouse(int button, int x, int y, int shift) {
     if (!game) return;
     const TMouseButton b = button == 0 ? TMouseButton::mbLeft : button == 1 ? TMouseButton::mbRight : TMouseButton::mbMiddle;
-    game->recorder.Click(*game->session.form, x, y, b);
     game->session.Click(x, y, b, TShiftState{shift != 0, false, false});
 }
 
 // The popup menu's one item was chosen: the stage starts again from its file.
 EMSCRIPTEN_KEEPALIVE void qw_menu() {
     if (!game) return;
-    game->recorder.Menu(*game->session.form);
-    game->repeats.Reset();
-    PageBar("");
     game->session.Menu();
 }
 
 // The page lost the keyboard: keys released elsewhere are never seen, so the arrows are let go.
 EMSCRIPTEN_KEEPALIVE void qw_focus_lost() {
     if (!game) return;
-    TfmMain& form = *game->session.form;
-    for (std::uint16_t key : form.HeldArrows()) game->recorder.SilentKeyUp(form, key);
-    form.ReleaseHeldArrows();
+    game->session.ReleaseHeldKeys();
 }
 
 // The picture the window would show now, R, G, B, 255 a pixel; size gets its width and height.

@@ -50,12 +50,24 @@ constexpr int kNoticeMs = 2000;
 }  // namespace
 
 GameWindow::GameWindow(TApplication& app, const WindowOptions& options, QWidget* parent)
-    : QWidget(parent), FApp(app), FForm(std::make_unique<TfmMain>(app)), FOptions(options),
+    : QWidget(parent), FApp(app), FSession(app, options.stagePath), FOptions(options),
       FScale(std::clamp(options.scale, kScaleMin, kScaleMax)) {
-    setWindowTitle(QString::fromStdString(FForm->Caption));
+    setWindowTitle(QString::fromStdString(Form().Caption));
     setWindowIcon(QuenwickIcon());
-    // Errors pass through the window's rule for repeated errors before the application's box.
-    FShowBox = std::exchange(FApp.OnErrorBox, [this](const ErrorBox& box) { GameError(box); });
+    // An error box opens once; the same error again is counted in a bar over the picture.
+    FSession.RepeatsInBar(true);
+    FSession.showErrorBox = [this](const ErrorBox& box) {
+        // The box's own line and where and why, for an author who started the program from a terminal.
+        std::fprintf(stderr, "%s: %s\n%s\n", box.caption.c_str(), box.text.c_str(),
+                     ErrorLine(box.error, FOptions.stagePath).c_str());
+        FSession.ApplicationBox(box);
+    };
+    FSession.showRepeatedError = [this](const std::string& bar) {
+        FRepeatedError = QString::fromStdString(bar);
+        update();
+    };
+    // The frames the game shows go into the clip's ring, for F9.
+    FSession.onFrame = [this](const TBitmap& frame) { FClip->Capture(frame); };
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     // The form font: a Japanese Gothic, 12 pixels; the first installed family is taken.
@@ -65,16 +77,19 @@ GameWindow::GameWindow(TApplication& app, const WindowOptions& options, QWidget*
     font.setPixelSize(12);
     setFont(font);
     FClock.setTimerType(Qt::PreciseTimer);
-    FClock.setInterval(FForm->Timer.Interval);
+    FClock.setInterval(Form().Timer.Interval);
     connect(&FClock, &QTimer::timeout, this, &GameWindow::Tick);
-    FForm->Timer.OnChange = [this] { SyncClock(); };
+    Form().Timer.OnChange = [this] { SyncClock(); };
     FNoticeTimer.setSingleShot(true);
     connect(&FNoticeTimer, &QTimer::timeout, this, [this] {
         FNotice.clear();
         update();
     });
-    if (FOptions.recordFile) FRecord = std::make_unique<RecordFile>(*FOptions.recordFile);
-    FClip = std::make_unique<ClipRecorder>(FForm->Timer.Interval);
+    if (FOptions.recordFile) {
+        FRecord = std::make_unique<RecordFile>(*FOptions.recordFile);
+        FSession.Record([this](const std::string& line) { FRecord->Write(line); });
+    }
+    FClip = std::make_unique<ClipRecorder>(Form().Timer.Interval);
     FClip->OnSaved = [this](const fs::path& file, int frames, const std::string& error) { ClipSaved(file, frames, error); };
     if (FOptions.watch) {
         FWatcher = std::make_unique<StageWatcher>();
@@ -82,27 +97,21 @@ GameWindow::GameWindow(TApplication& app, const WindowOptions& options, QWidget*
         FWatcher->Add(StageDiskPath(StageFileName(kStageName)));
         // Every bitmap the game loads from now on is watched, sprite sheets too: the sprite
         // cache outlives a reload, so a sheet stays in use once loaded.
-        FForm->OnBitmapFileLoaded = [this](const std::string& name) { FWatcher->Add(StageDiskPath(name)); };
+        Form().OnBitmapFileLoaded = [this](const std::string& name) { FWatcher->Add(StageDiskPath(name)); };
     }
-    resize(FForm->ClientWidth() * FScale, FForm->ClientHeight() * FScale);
+    resize(Form().ClientWidth() * FScale, Form().ClientHeight() * FScale);
 }
 
 GameWindow::~GameWindow() {
     FClock.stop();
-    FApp.OnErrorBox = std::move(FShowBox);
-    if (FForm) {
-        FForm->Timer.OnChange = nullptr;
-        Finish();
-    }
+    Form().Timer.OnChange = nullptr;
+    Finish();
 }
 
 void GameWindow::Finish() {
-    if (FRecord) FRecord->Close(*FForm);
-    if (!FDestroyed) {
-        FDestroyed = true;
-        FForm->Timer.OnChange = nullptr;
-        FForm->FormDestroy();
-    }
+    Form().Timer.OnChange = nullptr;
+    FSession.Destroy();
+    if (FRecord) FRecord->Close();
 }
 
 std::string GameWindow::RecordError() const { return FRecord && !FRecord->Ok() ? FRecord->Error() : ""; }
@@ -110,33 +119,32 @@ std::string GameWindow::RecordError() const { return FRecord && !FRecord->Ok() ?
 template <class F>
 void GameWindow::Call(F&& f) {
     ++FCalls;
-    FApp.Guard(&FForm->Timer, std::forward<F>(f));
+    std::forward<F>(f)();
     --FCalls;
-    CaptureFrame();
     Sync();
 }
 
 void GameWindow::Sync() {
-    const QSize client(FForm->ClientWidth() * FScale, FForm->ClientHeight() * FScale);
+    const QSize client(Form().ClientWidth() * FScale, Form().ClientHeight() * FScale);
     if (!Enlarged() && size() != client) resize(client);
     update();
 }
 
 void GameWindow::SyncClock() {
     // The window's pause holds the clock too; the game's Timer never learns of it.
-    const bool run = FForm->Timer.Running() && !FPaused;
+    const bool run = Form().Timer.Running() && !FPaused;
     if (run && !FClock.isActive()) FClock.start();
     if (!run && FClock.isActive()) FClock.stop();
 }
 
 void GameWindow::Tick() {
-    if (FPaused || !FForm->Timer.Running()) return;
+    if (FPaused || !Form().Timer.Running()) return;
     RunTick();
 }
 
 void GameWindow::RunTick() {
-    if (FDestroyed) return;
-    Call([this] { FForm->TimerTimer(); });
+    if (FSession.Destroyed()) return;
+    Call([this] { FSession.Tick(); });
 }
 
 void GameWindow::TogglePause() {
@@ -145,17 +153,11 @@ void GameWindow::TogglePause() {
     update();
 }
 
-void GameWindow::CaptureFrame() {
-    if (FDestroyed || FForm->FrameCount == FFramesSeen) return;
-    FFramesSeen = FForm->FrameCount;
-    if (const TBitmap* shown = FForm->ShownPicture()) FClip->Capture(*shown);
-}
-
 void GameWindow::ShowFirst() {
-    Call([this] { FForm->FormShow(); });
+    Call([this] { FSession.Show(); });
     // A scale asked for on the command line, as far as the screen has room for it.
     FScale = std::min(FScale, std::max(kScaleMin, LargestScale()));
-    resize(FForm->ClientWidth() * FScale, FForm->ClientHeight() * FScale);
+    resize(Form().ClientWidth() * FScale, Form().ClientHeight() * FScale);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
@@ -181,7 +183,7 @@ int GameWindow::LargestScale() const {
     // The frame around the picture (title bar, borders) needs its room too; before the first
     // show there is none to measure.
     const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(0, 0);
-    return std::min(kScaleMax, FittingScale(QSize(FForm->ClientWidth(), FForm->ClientHeight()), ScreenArea().size() - frame));
+    return std::min(kScaleMax, FittingScale(QSize(Form().ClientWidth(), Form().ClientHeight()), ScreenArea().size() - frame));
 }
 
 bool GameWindow::Enlarged() const { return FFullScreen || (windowState() & Qt::WindowMaximized) != 0; }
@@ -196,8 +198,8 @@ void GameWindow::KeepOnScreen() {
 GameWindow::Place GameWindow::Placement() const {
     if (!Enlarged()) return {QPoint(0, 0), FScale};
     // Fullscreen or maximized: the largest whole scale that fits, centred.
-    const int w = std::max(FForm->ClientWidth(), 1);
-    const int h = std::max(FForm->ClientHeight(), 1);
+    const int w = std::max(Form().ClientWidth(), 1);
+    const int h = std::max(Form().ClientHeight(), 1);
     const int s = std::max(1, std::min(width() / w, height() / h));
     return {QPoint((width() - w * s) / 2, (height() - h * s) / 2), s};
 }
@@ -210,7 +212,7 @@ std::optional<QPoint> GameWindow::MapPoint(QPointF windowPos) const {
     const QPoint map(down(at.x()), down(at.y()));
     // In a window the picture fills the client area, as it always did; fullscreen, the black
     // border around it is no part of the game.
-    if (Enlarged() && (map.x() < 0 || map.y() < 0 || map.x() >= FForm->ClientWidth() || map.y() >= FForm->ClientHeight()))
+    if (Enlarged() && (map.x() < 0 || map.y() < 0 || map.x() >= Form().ClientWidth() || map.y() >= Form().ClientHeight()))
         return std::nullopt;
     return map;
 }
@@ -219,7 +221,7 @@ void GameWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const Place place = Placement();
     painter.fillRect(rect(), Enlarged() ? Qt::black : Qt::white);
-    if (const TBitmap* shown = FForm->ShownPicture()) {
+    if (const TBitmap* shown = Form().ShownPicture()) {
         // An image over the frame's own memory: painting copies nothing first.
         const TBitmap& pic = *shown;
         const QImage frame(reinterpret_cast<const uchar*>(pic.Data().data()), pic.Width(), pic.Height(),
@@ -228,10 +230,10 @@ void GameWindow::paintEvent(QPaintEvent*) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter.drawImage(QRect(place.offset, QSize(pic.Width() * place.scale, pic.Height() * place.scale)), frame);
     } else if (Enlarged()) {
-        painter.fillRect(QRect(place.offset, QSize(FForm->ClientWidth() * place.scale, FForm->ClientHeight() * place.scale)),
+        painter.fillRect(QRect(place.offset, QSize(Form().ClientWidth() * place.scale, Form().ClientHeight() * place.scale)),
                          Qt::white);
     }
-    if (DebugView() && !FDestroyed) PaintDebugView(painter, *FForm, place.scale, place.offset, FMouse, DebugTint());
+    if (DebugView() && !FSession.Destroyed()) PaintDebugView(painter, Form(), place.scale, place.offset, FMouse, DebugTint());
     if (FPaused) PaintPausedMark(painter, rect());
 
     // Notes for the author, at the bottom of the window, over everything else: wrapped to the
@@ -339,7 +341,7 @@ void GameWindow::ToolKey(const QKeyEvent& event) {
         TogglePause();
     } else if (k == Qt::Key_F6) {
         // One tick, as the clock would run it: never while the game's Timer is off.
-        if (FPaused && FForm->Timer.Running()) RunTick();
+        if (FPaused && Form().Timer.Running()) RunTick();
     } else if (k == Qt::Key_F9) {
         SaveClip();
     } else if (k == Qt::Key_F11) {
@@ -386,7 +388,7 @@ void GameWindow::ShowNotice(const QString& text) {
 std::optional<fs::path> GameWindow::SaveFrame(bool atViewScale) {
     const fs::path file = StampedFile(SaveFolder(FOptions.startFolder.empty() ? fs::current_path() : FOptions.startFolder), "png");
     // The frame as the game made it: what --shot writes, never the window's notes, views or margins.
-    const TBitmap frame = PictureInView(*FForm);
+    const TBitmap frame = PictureInView(Form());
     const int scale = atViewScale ? Placement().scale : 1;
     std::string error;
     bool saved;
@@ -435,42 +437,38 @@ void GameWindow::ClipSaved(const fs::path& file, int frames, const std::string& 
 // Every key event goes to the game first (its handlers see every key, the window's own keys
 // too); then the window's own keys do their job.
 void GameWindow::keyPressEvent(QKeyEvent* event) {
-    if (FDestroyed) return;
+    if (FSession.Destroyed()) return;
     std::uint16_t key = VirtualKey(event->key(), (event->modifiers() & Qt::KeypadModifier) != 0);
     // The Shift member is the state with the event applied: true for Shift's own key down.
     const bool shiftHeld = event->key() == Qt::Key_Shift || (event->modifiers() & Qt::ShiftModifier) != 0;
     const TShiftState shift{shiftHeld, (event->modifiers() & Qt::AltModifier) != 0,
                             (event->modifiers() & Qt::ControlModifier) != 0};
     // A held key repeats its key down, as on Windows; the game sees each, so the record has each.
-    if (FRecord) FRecord->Recorder().Key(*FForm, true, key, shiftHeld);
-    Call([&] { FForm->FormKeyDown(key, shift); });
+    Call([&] { FSession.KeyDown(key, shift); });
     ToolKey(*event);
 }
 
 void GameWindow::keyReleaseEvent(QKeyEvent* event) {
     // X11 sends a release before every repeated press; Windows sends none.
-    if (event->isAutoRepeat() || FDestroyed) return;
+    if (event->isAutoRepeat() || FSession.Destroyed()) return;
     std::uint16_t key = VirtualKey(event->key(), (event->modifiers() & Qt::KeypadModifier) != 0);
     // The Shift member is the state with the event applied: false for Shift's own key up.
     bool shiftHeld = (event->modifiers() & Qt::ShiftModifier) != 0;
     if (event->key() == Qt::Key_Shift) shiftHeld = false;
     const TShiftState shift{shiftHeld, (event->modifiers() & Qt::AltModifier) != 0,
                             (event->modifiers() & Qt::ControlModifier) != 0};
-    if (FRecord) FRecord->Recorder().Key(*FForm, false, key, shiftHeld);
-    Call([&] { FForm->FormKeyUp(key, shift); });
+    Call([&] { FSession.KeyUp(key, shift); });
 }
 
 void GameWindow::focusOutEvent(QFocusEvent* event) {
     // A key released in another window is never seen here: let go of the arrows now, so the
     // player does not walk on by itself. The Shift latch stays as it is. A replay sees key ups.
-    if (FRecord)
-        for (std::uint16_t vk : FForm->HeldArrows()) FRecord->Recorder().SilentKeyUp(*FForm, vk);
-    FForm->ReleaseHeldArrows();
+    FSession.ReleaseHeldKeys();
     QWidget::focusOutEvent(event);
 }
 
 void GameWindow::mousePressEvent(QMouseEvent* event) {
-    if (FDestroyed) return;
+    if (FSession.Destroyed()) return;
     // A click on the bar of the checker's findings lists them; it is no click on the picture.
     if (event->button() == Qt::LeftButton && FFindingsBarRect.contains(event->position().toPoint())) {
         ListFindings();
@@ -489,8 +487,7 @@ void GameWindow::mousePressEvent(QMouseEvent* event) {
         case Qt::MiddleButton: button = TMouseButton::mbMiddle; break;
         default: return;
     }
-    if (FRecord) FRecord->Recorder().Click(*FForm, p.x(), p.y(), button);
-    Call([&] { FForm->imgMainMouseDown(button, shift, p.x(), p.y()); });
+    Call([&] { FSession.Click(p.x(), p.y(), button, shift); });
     if (button == TMouseButton::mbRight) OpenMenu(event->globalPosition().toPoint());
 }
 
@@ -508,37 +505,13 @@ void GameWindow::leaveEvent(QEvent* event) {
 
 void GameWindow::OpenMenu(const QPoint& globalPos) {
     QMenu menu(this);
-    QAction* start = menu.addAction(QString::fromStdString(FForm->mnpStart.Caption));
+    QAction* start = menu.addAction(QString::fromStdString(Form().mnpStart.Caption));
     if (menu.exec(globalPos) != start) return;
-    if (FRecord) FRecord->Recorder().Menu(*FForm);
-    Reloading();
-    Call([this] { FForm->mnpStartClick(); });
-}
-
-void GameWindow::Reloading() {
-    FRepeats.Reset();
-    FRepeatedError.clear();
-}
-
-void GameWindow::GameError(const ErrorBox& box) {
-    const auto* game = dynamic_cast<const EGameError*>(&box.error);
-    if (FRepeats.OpensBox(box.text, game != nullptr ? game->Line() : 0)) {
-        FRepeatedError.clear();
-        // The box's own line and where and why, for an author who started the program from a terminal.
-        std::fprintf(stderr, "%s: %s\n%s\n", box.caption.c_str(), box.text.c_str(),
-                     ErrorLine(box.error, FOptions.stagePath).c_str());
-        if (FShowBox) FShowBox(box);
-        return;
-    }
-    FRepeatedError = QStringLiteral("%1  (again, %2 times)  %3")
-                         .arg(QString::fromStdString(box.text))
-                         .arg(FRepeats.Repeats())
-                         .arg(QString::fromStdString(ErrorLine(box.error, FOptions.stagePath)));
-    update();
+    Call([this] { FSession.Menu(); });
 }
 
 void GameWindow::WatchedFilesChanged(const std::set<fs::path>& changed) {
-    if (FDestroyed) return;
+    if (FSession.Destroyed()) return;
     // Not in the middle of a call into the game (a box of the position probe may be open).
     if (FCalls > 0 || QApplication::activeModalWidget() != nullptr) {
         FWatcher->Postpone(changed);
@@ -555,22 +528,20 @@ void GameWindow::WatchedFilesChanged(const std::set<fs::path>& changed) {
     // Sheets in the sprite cache are cut again from their new files; a reload alone would
     // keep the old cells.
     try {
-        FForm->RecutSheets([&](const std::string& file) { return changed.count(StageDiskPath(file)) != 0; });
+        Form().RecutSheets([&](const std::string& file) { return changed.count(StageDiskPath(file)) != 0; });
     } catch (const std::exception& e) {
         FWatchError = QString::fromStdString(ErrorLine(e, FOptions.stagePath) + " (" + e.what() + ".)");
         update();
         return;
     }
     FWatchError.clear();
-    if (FRecord) FRecord->Recorder().Menu(*FForm);
-    Reloading();
     // What the trial could not foresee (names the running stage left in the registry) is
     // shown in the window too, not in a box.
-    auto box = std::exchange(FApp.OnErrorBox, [this](const ErrorBox& shown) {
+    auto box = std::exchange(FSession.showErrorBox, [this](const ErrorBox& shown) {
         FWatchError = QString::fromStdString(ErrorLine(shown.error, FOptions.stagePath) + " (" + shown.text + ")");
     });
-    Call([this] { FForm->mnpStartClick(); });
-    FApp.OnErrorBox = std::move(box);
+    Call([this] { FSession.Menu(); });
+    FSession.showErrorBox = std::move(box);
     ShowFindings();
 }
 
@@ -606,7 +577,8 @@ void GameWindow::closeEvent(QCloseEvent* event) {
 
 void GameWindow::EndSession() {
     FClock.stop();
-    if (FRecord) FRecord->Close(*FForm);
+    FSession.FinishRecording();
+    if (FRecord) FRecord->Close();
 }
 
 void GameWindow::changeEvent(QEvent* event) {

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "game/MainForm.h"
-#include "shell/host/Report.h"
+#include "shell/host/HostSession.h"
 
 class StageWatcher;
 class RecordFile;
@@ -43,7 +43,9 @@ public:
     explicit GameWindow(TApplication& app, const WindowOptions& options = {}, QWidget* parent = nullptr);
     ~GameWindow() override;
 
-    TfmMain& Form() { return *FForm; }
+    TfmMain& Form() { return *FSession.form; }
+    const TfmMain& Form() const { return *FSession.form; }
+    HostSession& Session() { return FSession; }
     QTimer& Clock() { return FClock; }
 
     // The first show: the stage loads, then the window is sized, centred and shown.
@@ -117,6 +119,7 @@ private:
         int scale = 1;
     };
 
+    // A call into the game through the session: the window follows what it changed.
     template <class F>
     void Call(F&& f);
     void Sync();
@@ -129,8 +132,6 @@ private:
     void TogglePause();
     // One tick now, whatever the pause (F6, and the clock's own ticks).
     void RunTick();
-    // A frame the game has composed since the last look goes into the clip's ring.
-    void CaptureFrame();
     // The window moved back inside the screen area, where a change of size or state left it out.
     void KeepOnScreen();
     void ClipSaved(const std::filesystem::path& file, int frames, const std::string& error);
@@ -139,9 +140,8 @@ private:
     void WatchedFilesChanged(const std::set<std::filesystem::path>& changed);
 
     TApplication& FApp;
-    std::unique_ptr<TfmMain> FForm;
+    HostSession FSession;
     QTimer FClock;
-    bool FDestroyed = false;
     int FCalls = 0;  // calls into the game under way (a modal box may be open in one)
 
     WindowOptions FOptions;
@@ -150,7 +150,6 @@ private:
     bool FFullScreen = false;
     bool FPaused = false;
     std::optional<QRect> FScreenArea;
-    std::int64_t FFramesSeen = 0;
     std::unique_ptr<ClipRecorder> FClip;
     QRect FNormalGeometry;  // where the window was before fullscreen
     std::optional<QPoint> FMouse;  // map pixel under the pointer, for the debug view
@@ -165,12 +164,7 @@ private:
     void ShowFindings();
     void ListFindings();
     // Errors while ticks go on: the same one again opens no box, it is counted in a bar.
-    RepeatedErrors FRepeats;
     QString FRepeatedError;
-    std::function<void(const ErrorBox& box)> FShowBox;  // the application's own error box
-    void GameError(const ErrorBox& box);
-    // A reload begins: an error opens its box again.
-    void Reloading();
     std::unique_ptr<RecordFile> FRecord;
     std::unique_ptr<StageWatcher> FWatcher;
 };
