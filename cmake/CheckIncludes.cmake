@@ -1,0 +1,67 @@
+# The include rules of the house, checked over the sources (cmake -DQW_ROOT=... -P this file):
+# the core includes only the core and the platform layer; the host kit adds itself; a host
+# includes the kit, the authoring tools and its own room, never another host's room. Fails
+# naming every include that breaks a rule.
+
+# A room: a folder (or a file) and the rooms it may include from, itself always among them.
+cmake_policy(VERSION 3.25)
+set(rooms platform core host author installed headless window web)
+set(platform_paths shell/platform/)
+set(core_paths game/ chara/ script/ play/)
+set(host_paths shell/host/)
+set(author_paths shell/author/)
+set(installed_paths shell/Installed.)
+set(headless_paths shell/headless/)
+set(window_paths shell/window/)
+set(web_paths shell/web/)
+
+set(platform_may platform)
+set(core_may core platform)
+set(host_may host core platform)
+set(author_may author host core platform installed)
+set(installed_may installed core platform)
+set(headless_may headless host core platform)
+set(window_may window host author core platform)
+set(web_may web host author core platform)
+
+# The room of a path from the root, or "" for a path of no room (the program's entry, tests).
+function(room_of path out)
+  foreach(room ${rooms})
+    foreach(prefix ${${room}_paths})
+      string(FIND "${path}" "${prefix}" at)
+      if(at EQUAL 0)
+        set(${out} ${room} PARENT_SCOPE)
+        return()
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
+set(broken "")
+foreach(room ${rooms})
+  set(globs "")
+  foreach(prefix ${${room}_paths})
+    list(APPEND globs ${QW_ROOT}/${prefix}*.h ${QW_ROOT}/${prefix}*.cpp ${QW_ROOT}/${prefix}*.inc)
+  endforeach()
+  file(GLOB_RECURSE files ${globs})
+  foreach(file ${files})
+    file(RELATIVE_PATH from ${QW_ROOT} ${file})
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" target "${line}")
+      room_of("${target}" to)
+      if(to STREQUAL "" OR to IN_LIST ${room}_may)
+        continue()
+      endif()
+      # A file of a room includes its own files by their root path; anything else is foreign.
+      list(APPEND broken "${from} (${room}) includes ${target} (${to})")
+    endforeach()
+  endforeach()
+endforeach()
+
+if(broken)
+  list(JOIN broken "\n  " text)
+  message(FATAL_ERROR "includes that break the rules of the house:\n  ${text}")
+endif()
+message(STATUS "every room includes only what it may")
