@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/platform/Bitmap.h"
+#include "shell/platform/BmpWriter.h"
 
 // Where the fields of a file with a 40-byte (or larger) info header sit.
 namespace bmpfield {
@@ -108,10 +109,18 @@ inline void AppendRleRow(std::string& out, const int* row, int w, int bits) {
 }  // namespace bmpwriter_detail
 
 // A BMP file of w x h pixels; pixels run row by row from the top-left, red in the low byte.
+// The plain layout (24 bits, bottom-up, a 40-byte header) is the program's own writer's; the others
+// are written here.
 inline std::string MakeBmp(int w, int h, const std::vector<TColor>& pixels, const BmpOptions& opt = {}) {
     using namespace bmpwriter_detail;
     if (pixels.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h))
         throw std::invalid_argument("pixel count does not match the size");
+    if (opt.bits == 24 && !opt.rle && !opt.topDown && opt.headerSize == 40 && w > 0 && h > 0) {
+        TBitmap bmp(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) bmp.SetPixel(x, y, pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + x]);
+        return EncodeBmp(bmp);
+    }
     const bool core = opt.headerSize == 12;
     const bool bitfields = opt.bits == 16 || opt.alphaMask;
     const std::uint32_t compression =

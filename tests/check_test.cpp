@@ -1,9 +1,6 @@
 // The stage checker: every kind of finding on a small stage at its exact line, stages that must
 // give no finding at all, and the exit status of quenwick --check.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cerrno>
 #include <fstream>

@@ -1,9 +1,6 @@
 // The built program on the command line: a headless run's JSON dump of a stage written here,
 // and the usage, version and error exits.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,6 @@
 // Whole stages played through the built program: headless ticks, timed input events, the JSON
 // dump, the position probe, the menu's reload, malformed input files, and the PNG shot.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <QByteArray>
 #include <QColor>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/RunProgram.h"
 #include "tests/TestStage.h"
 
 namespace {
@@ -58,19 +58,14 @@ struct CliTest : ::testing::Test {
 
     // Runs quenwick --headless with args; the input file, if any, is in.txt.
     RunResult Run(const std::string& args, const std::string& input = "") {
-        std::string inputArg;
+        std::vector<std::string> words{"--headless"};
         if (!input.empty()) {
             dir.Write("in.txt", input);
-            inputArg = " --input in.txt";
+            words.insert(words.end(), {"--input", "in.txt"});
         }
-        const std::string cmd = std::string("QT_QPA_PLATFORM=offscreen '") + QUENWICK_BINARY +
-                                "' --headless" + inputArg + " " + args + " > run.out 2> run.err";
-        const int rc = std::system(cmd.c_str());
-        RunResult r;
-        r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-        r.out = ReadAll(dir.Path() / "run.out");
-        r.err = ReadAll(dir.Path() / "run.err");
-        return r;
+        for (const std::string& w : Words(args)) words.push_back(w);
+        const ProgramResult p = RunProgram(words);
+        return RunResult{p.status, p.out, p.err};
     }
 
     static QJsonObject Chara(const QJsonObject& dump, int i) { return dump["charas"].toArray()[i].toObject(); }

@@ -1,13 +1,11 @@
 // The program frees what it allocates: the demo stage played headless, with keys, Shift, a
 // click and a restart, under LeakSanitizer in the sanitizer build, under valgrind otherwise.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
+#include "tests/RunProgram.h"
 #include "tests/TestStage.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -36,28 +34,28 @@ constexpr LeakCase kCases[] = {
 };
 
 TEST(LeakTest, DemoStageHeadlessFreesEverything) {
+    RunOptions options;
 #ifdef QW_LEAK_CHECK_BUILTIN
-    const std::string checker = "ASAN_OPTIONS=detect_leaks=1:exitcode=" + std::to_string(kLeakStatus) + " ";
+    std::vector<std::string> checker;
+    options.env.push_back("ASAN_OPTIONS=detect_leaks=1:exitcode=" + std::to_string(kLeakStatus));
 #else
-    if (std::system("command -v valgrind > /dev/null 2>&1") != 0) GTEST_SKIP() << "valgrind is not installed";
-    const std::string checker =
-        "valgrind -q --leak-check=full --errors-for-leak-kinds=definite,indirect "
-        "--show-leak-kinds=definite,indirect --error-exitcode=" + std::to_string(kLeakStatus) + " ";
+    if (!HaveTool("valgrind")) GTEST_SKIP() << "valgrind is not installed";
+    std::vector<std::string> checker{"valgrind", "-q", "--leak-check=full", "--errors-for-leak-kinds=definite,indirect",
+                                     "--show-leak-kinds=definite,indirect",
+                                     "--error-exitcode=" + std::to_string(kLeakStatus)};
 #endif
     TempDir dir;
     for (const LeakCase& c : kCases) {
         SCOPED_TRACE(c.name);
         dir.Write("in.txt", c.input);
-        const std::string cmd = "QT_QPA_PLATFORM=offscreen " + checker + "'" + QUENWICK_BINARY +
-                                "' --headless --ticks " + std::to_string(c.ticks) +
-                                " --input in.txt --dump dump.json --shot shot.png '" + QUENWICK_SOURCE_DIR +
-                                "/examples/stage4' > run.out 2> run.err";
-        const int rc = std::system(cmd.c_str());
-        const std::string err = ReadAll(dir.Path() / "run.err");
-        ASSERT_TRUE(WIFEXITED(rc)) << err;
-        EXPECT_EQ(WEXITSTATUS(rc), 0) << err;
-        EXPECT_EQ(err.find("LeakSanitizer"), std::string::npos) << err;
-        EXPECT_EQ(err.find("definitely lost"), std::string::npos) << err;
+        std::vector<std::string> command = checker;
+        command.insert(command.end(), {QUENWICK_BINARY, "--headless", "--ticks", std::to_string(c.ticks), "--input", "in.txt",
+                                       "--dump", "dump.json", "--shot", "shot.png",
+                                       std::string(QUENWICK_SOURCE_DIR) + "/examples/stage4"});
+        const ProgramResult r = RunCommand(command, options);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("definitely lost"), std::string::npos) << r.err;
         EXPECT_FALSE(ReadAll(dir.Path() / "dump.json").empty());
     }
 }

@@ -2,8 +2,6 @@
 // against a given screen, maximizing, the debug view's cycle and names, on Qt's offscreen
 // platform; and a session ended by a signal, through the built program.
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -456,40 +454,22 @@ TEST(WindowSession, ARecordingIsClosedOnSigintSigtermAndSighup) {
         SCOPED_TRACE(sig);
         const fs::path record = dir.Path() / "session.txt";
         fs::remove(record);
-        std::vector<std::string> args = {QUENWICK_BINARY, "--record", record.string(), dir.Path().string()};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::string platform = "QT_QPA_PLATFORM=offscreen";
-        std::vector<char*> env;
-        for (char** e = environ; *e != nullptr; ++e)
-            if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0) env.push_back(*e);
-        env.push_back(platform.data());
-        env.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        Background game({QUENWICK_BINARY, "--record", record.string(), dir.Path().string()},
+                        RunOptions{{}, {"QT_QPA_PLATFORM=offscreen"}, {}});
+        ASSERT_TRUE(game.Started());
         // Until the window runs and its clock has ticked a few times.
         const auto started = std::chrono::steady_clock::now();
         while (ReadAll(record).empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(20))
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        ASSERT_EQ(kill(pid, sig), 0);
-        int status = 0;
-        pid_t ended = 0;
-        const auto signalled = std::chrono::steady_clock::now();
-        while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() - signalled < std::chrono::seconds(20))
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (ended == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+        ASSERT_TRUE(game.Signal(sig));
+        const std::optional<int> ended = game.WaitFor(std::chrono::seconds(20));
+        if (!ended) {
+            game.Signal(SIGKILL);
             ADD_FAILURE() << "the program did not end on the signal";
             continue;
         }
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_EQ(*ended, 128 + sig);
         const std::string text = ReadAll(record);
         EXPECT_TRUE(std::regex_search(text, std::regex(R"(\n# ticks [0-9]+\n$)"))) << text;
         const ProgramResult replay = RunProgram({"--headless", "--input", record.string(), dir.Path().string()});

@@ -1,7 +1,6 @@
 // The window's tools for stage authors, on Qt's offscreen platform: the watch, the debug view,
 // scaling and fullscreen, saving the frame, the keys the window keeps, and recording a session
 // that a headless run replays to the same state.
-#include <sys/wait.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,6 +20,7 @@
 #include "shell/window/DebugView.h"
 #include "shell/window/Window.h"
 #include "tests/QtApp.h"
+#include "tests/RunProgram.h"
 #include "tests/WindowInput.h"
 #include "tests/TempDir.h"
 #include "tests/TestStage.h"
@@ -198,9 +198,8 @@ TEST_F(WindowToolsTest, ARecordedSessionReplaysHeadlessToTheSameState) {
     EXPECT_NE(text.find("\n# ticks 8\n"), std::string::npos) << text;
     EXPECT_NE(text.find("keydown 114"), std::string::npos) << "F3 was not recorded:\n" << text;
     const fs::path replay = dir.Path() / "replay.json";
-    const std::string cmd = std::string(QUENWICK_BINARY) + " --headless --ticks 8 --input " + record.string() +
-                            " --dump " + replay.string() + " " + dir.Path().string() + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << text;
+    ASSERT_EQ(RunProgram({"--headless", "--ticks", "8", "--input", record.string(), "--dump", replay.string(),
+                          dir.Path().string()}).status, 0) << text;
     EXPECT_EQ(ReadAll(replay), windowDump) << text;
 }
 
@@ -365,9 +364,7 @@ TEST(CommandLine, WindowOptionsAreUsageErrorsWhenMisusedOrHeadless) {
     };
     for (const char* args : cases) {
         SCOPED_TRACE(args);
-        const int rc = std::system((std::string(QUENWICK_BINARY) + " " + args + " >/dev/null 2>&1").c_str());
-        ASSERT_TRUE(WIFEXITED(rc));
-        EXPECT_EQ(WEXITSTATUS(rc), 2);
+        EXPECT_EQ(RunProgram(Words(args)).status, 2);
     }
 }
 

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "shell/platform/Bitmap.h"
+#include "shell/platform/BmpWriter.h"
+
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
@@ -197,33 +200,17 @@ struct Dice {
 // ---------------------------------------------------------------------------------------------
 // Output
 
-// Writes a bottom-up 24-bit BMP (BITMAPINFOHEADER), rows padded to four bytes.
+// Writes the picture as a 24-bit BMP file, with the program's own writer.
 bool writeBmp(const std::string& path, int w, int h, const std::vector<Rgb8>& px) {
-    const int stride = (w * 3 + 3) & ~3;
-    const std::uint32_t imageSize = std::uint32_t(stride) * h;
-    std::vector<std::uint8_t> out(54 + imageSize, 0);
-    auto put16 = [&](std::size_t at, std::uint32_t v) { out[at] = v & 0xFF; out[at + 1] = (v >> 8) & 0xFF; };
-    auto put32 = [&](std::size_t at, std::uint32_t v) { put16(at, v & 0xFFFF); put16(at + 2, v >> 16); };
-    out[0] = 'B'; out[1] = 'M';
-    put32(2, std::uint32_t(out.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, std::uint32_t(w));
-    put32(22, std::uint32_t(h));
-    put16(26, 1);
-    put16(28, 24);
-    put32(34, imageSize);
-    put32(38, 2835);  // 72 dpi
-    put32(42, 2835);
-    for (int y = 0; y < h; ++y) {
-        std::uint8_t* row = out.data() + 54 + std::size_t(h - 1 - y) * stride;
+    TBitmap bmp(w, h);
+    for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const Rgb8 p = px[std::size_t(y) * w + x];
-            row[x * 3] = p.b; row[x * 3 + 1] = p.g; row[x * 3 + 2] = p.r;
+            bmp.SetPixel(x, y, TColor(p.r) | TColor(p.g) << 8 | TColor(p.b) << 16);
         }
-    }
+    const std::string bytes = EncodeBmp(bmp);
     std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+    f.write(bytes.data(), std::streamsize(bytes.size()));
     return bool(f);
 }
 
