@@ -51,6 +51,46 @@ inline std::vector<std::pair<std::string, std::string>> StageBitmaps() {
     };
 }
 
+// fuzz_script's stage: blocks of every kind for the line to reach (characters with handlers,
+// event blocks that call each other and themselves) and sheets already cut.
+inline constexpr const char* kScriptStage =
+    "/Start\n"
+    "Data,map.bmp\n"
+    "Back,b.bmp\n"
+    "/Chr Player\n"
+    "Image,a.bmp,16,16\n"
+    "HotPt,0,1\n"
+    "Radius,6\n"
+    "Pos,20,20\n"
+    "Motion,0,1,2\n"
+    "OnShift,\"Length,12\",Hop\n"
+    "OnNoShift,\"Length,8\"\n"
+    "/Chr Dog\n"
+    "Image,c.bmp,8,6\n"
+    "Radius,5\n"
+    "Type,Fall\n"
+    "Length,3\n"
+    "Motion,1,0\n"
+    "Pos,24,18\n"
+    "OnTouch,Hop,\"C,-1\"\n"
+    "OnEnd,\"Dr,1\"\n"
+    "OnOut,\"Pos,24,0\"\n"
+    "/Chr Cat\n"
+    "Image,b.bmp,10,10\n"
+    "Type,Stop\n"
+    "Pos,40,40\n"
+    "/Evt Hop\n"
+    "Pos,30,30\n"
+    "Dr,2\n"
+    "/Evt Loop\n"
+    "Loop\n"
+    "/Evt Twice\n"
+    "Hop\n"
+    "Hop\n"
+    "/Evt Swap\n"
+    "OnEnd,Swap\n"
+    "C,0\n";
+
 // Makes a fresh folder under the temp folder, fills it and makes it current for the rest of the
 // process (libFuzzer never changes it); it is removed when the process ends.
 inline void EnterStageFolder() {

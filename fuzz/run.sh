@@ -31,10 +31,14 @@ mkdir -p "$build"
 root="$PWD"
 scratch="$root/${FUZZ_SCRATCH:-$build/corpus}/$target"
 artifacts="$root/$build/artifacts/$target"
+# fuzz_bmp's dictionary is the bitmap format's bytes, kept here; the others are made from the
+# program's tables when the target is built.
+dict="$root/$build/dicts/$target.dict"
+[ "$target" = fuzz_bmp ] && dict="$root/fuzz/fuzz_bmp.dict"
 mkdir -p "$scratch" "$artifacts"
 # The engine's limits hold while fuzzed: memory is bounded, and a slow input is a hang.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 exec "$root/$build/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=1024 \
-  -timeout=20 -print_final_stats=1 -dict="$root/fuzz/$target.dict" -artifact_prefix="$artifacts/" \
+  -timeout=20 -print_final_stats=1 -dict="$dict" -artifact_prefix="$artifacts/" \
   "$@" "$scratch" "$root/fuzz/corpus/$target"

@@ -26,25 +26,53 @@ constexpr ArgDef kRadiusArg[] = {{ArgKind::Number, 0, "radius"}};
 constexpr ArgDef kDrArg[] = {{ArgKind::Number, 0, "direction row"}};
 constexpr ArgDef kCArg[] = {{ArgKind::Number, 0, "motion step"}};
 
+using F = CharaField;
+constexpr CharaFields kNone = 0;
+constexpr CharaFields kPos = F::Position | F::Visible;
+
 constexpr CommandDef kCommands[] = {
-    {"Back", 2, false, Cost::FileRead, kFileArg, "a file name", CmdBack},
-    {"Data", 2, false, Cost::FileRead, kFileArg, "a file name", CmdData},
-    {"Image", 4, true, Cost::FileRead, kImageArgs, "a file name, a cell width and a cell height", CmdImage},
-    {"Pos", 3, true, Cost::Line, kPosArgs, "2 numbers (x and y)", CmdPos},
-    {"Hide", 1, true, Cost::Line, {}, "nothing", CmdHide},
-    {"In", 5, true, Cost::Line, kInArgs, "4 numbers (left, top, right and bottom)", CmdIn},
-    {"Motion", 1, true, Cost::Line, kMotionArgs, "frame numbers", CmdMotion},
-    {"Type", 2, true, Cost::Line, kTypeArg, "a type word", CmdType},
-    {"Length", 2, true, Cost::Line, kLengthArg, "a number", CmdLength},
-    {"HotPt", 3, true, Cost::Line, kHotPtArgs, "2 numbers (hot x and hot y)", CmdHotPt},
-    {"Radius", 2, true, Cost::Line, kRadiusArg, "a number", CmdRadius},
-    {"Dr", 2, true, Cost::Line, kDrArg, "a number", CmdDr},
-    {"C", 2, true, Cost::Line, kCArg, "a number", CmdC},
+    {"Back", 2, false, Cost::FileRead, kFileArg, "a file name", CmdBack, kNone, Showing::None, SceneEffect::Background},
+    {"Data", 2, false, Cost::FileRead, kFileArg, "a file name", CmdData, kNone, Showing::None, SceneEffect::AttributeMap},
+    {"Image", 4, true, Cost::FileRead, kImageArgs, "a file name, a cell width and a cell height", CmdImage,
+     static_cast<CharaFields>(F::Sheet), Showing::None, SceneEffect::None},
+    {"Pos", 3, true, Cost::Line, kPosArgs, "2 numbers (x and y)", CmdPos, kPos, Showing::Shows, SceneEffect::None},
+    {"Hide", 1, true, Cost::Line, {}, "nothing", CmdHide, static_cast<CharaFields>(F::Visible), Showing::Hides,
+     SceneEffect::None},
+    {"In", 5, true, Cost::Line, kInArgs, "4 numbers (left, top, right and bottom)", CmdIn, static_cast<CharaFields>(F::Area),
+     Showing::None, SceneEffect::None},
+    {"Motion", 1, true, Cost::Line, kMotionArgs, "frame numbers", CmdMotion, static_cast<CharaFields>(F::Motion),
+     Showing::None, SceneEffect::None},
+    {"Type", 2, true, Cost::Line, kTypeArg, "a type word", CmdType, static_cast<CharaFields>(F::Type), Showing::None,
+     SceneEffect::None},
+    {"Length", 2, true, Cost::Line, kLengthArg, "a number", CmdLength, static_cast<CharaFields>(F::Length),
+     Showing::None, SceneEffect::None},
+    {"HotPt", 3, true, Cost::Line, kHotPtArgs, "2 numbers (hot x and hot y)", CmdHotPt,
+     static_cast<CharaFields>(F::HotPoint), Showing::None, SceneEffect::None},
+    {"Radius", 2, true, Cost::Line, kRadiusArg, "a number", CmdRadius, static_cast<CharaFields>(F::Radius),
+     Showing::None, SceneEffect::None},
+    {"Dr", 2, true, Cost::Line, kDrArg, "a number", CmdDr, static_cast<CharaFields>(F::Dr), Showing::None,
+     SceneEffect::None},
+    {"C", 2, true, Cost::Line, kCArg, "a number", CmdC, static_cast<CharaFields>(F::Step), Showing::None,
+     SceneEffect::None},
+};
+
+struct FieldKeyDef {
+    CharaField field;
+    std::string_view key;
+    std::string_view second;
+};
+constexpr FieldKeyDef kFieldKeys[] = {
+    {F::Position, "x", "y"}, {F::Visible, "visible", ""}, {F::Area, "in", ""},   {F::Motion, "motion", ""},
+    {F::Type, "type", ""},   {F::Length, "length", ""},   {F::HotPoint, "hot", ""}, {F::Radius, "radius", ""},
+    {F::Dr, "dr", ""},       {F::Step, "c", ""},          {F::Sheet, "cell", "drCount"},
 };
 
 const HandlerDef kHandlers[] = {
-    {"OnTouch", &TChara::OnTouch}, {"OnEnd", &TChara::OnEnd},         {"OnOut", &TChara::OnOut},
-    {"OnShift", &TChara::OnShift}, {"OnNoShift", &TChara::OnNoShift},
+    {"OnTouch", &TChara::OnTouch, RunsFor::CharactersAfterPlayer},
+    {"OnEnd", &TChara::OnEnd, RunsFor::AnimatedCharacters},
+    {"OnOut", &TChara::OnOut, RunsFor::CharactersAfterPlayer},
+    {"OnShift", &TChara::OnShift, RunsFor::Player},
+    {"OnNoShift", &TChara::OnNoShift, RunsFor::Player},
 };
 
 constexpr MoveTypeDef kMoveTypes[] = {
@@ -70,8 +98,29 @@ auto Find(const Table& table, std::string_view word) -> decltype(&table[0]) {
 std::span<const CommandDef> Commands() { return kCommands; }
 const CommandDef* FindCommand(std::string_view word) { return Find(kCommands, word); }
 
+std::string_view FieldKey(CharaField field, int which) {
+    for (const FieldKeyDef& f : kFieldKeys)
+        if (f.field == field) return which == 0 ? f.key : f.second;
+    return {};
+}
+
+bool HandlerDef::RunsAt(std::size_t index) const {
+    // Index 0 is the Start block and 1 the player.
+    switch (runsFor) {
+        case RunsFor::CharactersAfterPlayer: return index >= 2;
+        case RunsFor::AnimatedCharacters: return index >= 1;
+        case RunsFor::Player: return index == 1;
+    }
+    return false;
+}
+
 std::span<const HandlerDef> Handlers() { return kHandlers; }
 const HandlerDef* FindHandler(std::string_view word) { return Find(kHandlers, word); }
+const HandlerDef* HandlerFor(Script TChara::*field) {
+    for (const HandlerDef& h : kHandlers)
+        if (h.field == field) return &h;
+    return nullptr;
+}
 
 std::span<const MoveTypeDef> MoveTypes() { return kMoveTypes; }
 const MoveTypeDef* FindMoveType(std::string_view word) { return Find(kMoveTypes, word); }

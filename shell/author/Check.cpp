@@ -137,15 +137,25 @@ public:
 private:
     // Lines of the load that last set something of a character, for placing findings.
     struct SetBy {
-        int pos = 0, image = 0, motion = 0, dr = 0, touch = 0, out = 0;
+        std::map<CharaField, int> field;  // the last line of the load that set the field
+        std::map<const HandlerDef*, int> handler;
+        int Field(CharaField f) const {
+            const auto it = field.find(f);
+            return it == field.end() ? 0 : it->second;
+        }
+        int Handler(Script TChara::*field) const {
+            const auto it = handler.find(HandlerFor(field));
+            return it == handler.end() ? 0 : it->second;
+        }
     };
     std::map<const TChara*, SetBy> FSetBy;
     int FStartTagLine = 0;
     int FPlayerTagLine = 0;
-    // What lines that run later can do (they may change what the load left).
-    bool FLaterSetsRadius = false;
-    bool FLaterMoves = false;
+    // What lines that run later can do (they may change what the load left): the fields they set,
+    // and whether one loads an attribute map.
+    CharaFields FLaterSets = 0;
     bool FLaterData = false;
+    bool LaterSets(CharaFields fields) const { return (FLaterSets & fields) != 0; }
     std::vector<std::string> BlockNames() const;
 
     // What a looked-at line showed, for telling a split handler.
@@ -193,19 +203,15 @@ Checker::Look Checker::Examine(int line, const Dispatch& d, const TokenList& tok
         case Dispatch::Kind::Nothing: NothingDone(line, d); break;
         case Dispatch::Kind::Command: {
             // The file is read only by a command that gets that far.
-            if (CheckArguments(line, *d.command, tokens) && later && d.command->cost == Cost::FileRead)
-                CheckBitmap(tokens[1], line);
-            const auto run = d.command->run;
+            const CommandDef& c = *d.command;
+            if (CheckArguments(line, c, tokens) && later && c.LoadsFile()) CheckBitmap(tokens[1], line);
             if (later) {
-                FLaterSetsRadius = FLaterSetsRadius || run == CmdRadius;
-                FLaterMoves = FLaterMoves || run == CmdPos || run == CmdType || run == CmdIn || run == CmdHotPt || run == CmdImage;
-                FLaterData = FLaterData || run == CmdData;
+                FLaterSets = FLaterSets | c.sets;
+                FLaterData = FLaterData || c.scene == SceneEffect::AttributeMap;
             } else if (d.target != nullptr) {
                 SetBy& set = FSetBy[d.target];
-                if (run == CmdPos) set.pos = line;
-                if (run == CmdImage) set.image = line;
-                if (run == CmdMotion) set.motion = line;
-                if (run == CmdDr) set.dr = line;
+                for (CharaFields bit = 1; bit != 0; bit = static_cast<CharaFields>(bit << 1))
+                    if ((c.sets & bit) != 0) set.field[static_cast<CharaField>(bit)] = line;
             }
             break;
         }
@@ -216,8 +222,7 @@ Checker::Look Checker::Examine(int line, const Dispatch& d, const TokenList& tok
             if (later) {
                 LookAtHandler(set);
             } else {
-                if (d.handler->field == &TChara::OnTouch) FSetBy[d.target].touch = line;
-                if (d.handler->field == &TChara::OnOut) FSetBy[d.target].out = line;
+                FSetBy[d.target].handler[d.handler] = line;
                 FLoadedHandlers.push_back(std::move(set));  // looked at once the load is over
             }
             break;
@@ -374,27 +379,24 @@ void Checker::LookAtHandler(const HandlerSet& set) {
 }
 
 void Checker::CheckNeverRuns(const HandlerSet& set) {
-    // Which handlers run for whom: the tick runs OnEnd, OnOut and OnTouch of the characters after
-    // the player (OnEnd of the player too, through its animation); the keys run the player's
-    // OnShift and OnNoShift.
     const HandlerDef* h = set.handler;
-    const auto is = [&](auto field) { return h->field == field; };
-    const bool shiftKind = is(&TChara::OnShift) || is(&TChara::OnNoShift);
-    const bool player = set.target == FForm.FPlayer;
-    const bool start = set.target == FForm.FStart;
+    std::size_t index = 0;
+    while (index < FForm.FCharas.size() && FForm.FCharas[index].get() != set.target) ++index;
+    if (index == FForm.FCharas.size() || h->RunsAt(index)) return;
+    // Why, in the words of whose handlers the game runs.
     const std::string word(h->word);
     std::string why;
-    if (shiftKind && !player)
+    if (h->runsFor == RunsFor::Player && index != 1)
         why = " of " + NameOf(set.target) + " never runs: only the player's " + word + " runs; set it with " +
               std::string(kPlayerName) + "." + word;
-    else if (start && !shiftKind)
+    else if (index == 0)
         why = " of the Start block never runs: the Start block is no character; give it to a character instead";
-    else if (player && is(&TChara::OnTouch))
+    else if (h->field == &TChara::OnTouch)
         why = " of the player never runs: " + word + " runs for the character that the player touches; give it to that "
               "character";
-    else if (player && is(&TChara::OnOut))
+    else
         why = " of the player never runs: only characters after the player are tested for leaving their area";
-    if (!why.empty()) Add(set.line, Kind::HandlerNeverRuns, word + why);
+    Add(set.line, Kind::HandlerNeverRuns, word + why);
 }
 
 void Checker::CheckBitmap(std::string_view file, int line) {
@@ -556,7 +558,8 @@ void Checker::LookAtTheLoadedStage() {
                                                std::to_string(map.Height()) + ")"
                                          : "on a map pixel of " + std::to_string(at & 0xFF) + "," + std::to_string((at >> 8) & 0xFF) +
                                                "," + std::to_string((at >> 16) & 0xFF) + ", which is a wall";
-            const int line = FSetBy[&player].pos > 0 ? FSetBy[&player].pos : FPlayerTagLine > 0 ? FPlayerTagLine : 1;
+            const int pos = FSetBy[&player].Field(CharaField::Position);
+            const int line = pos > 0 ? pos : FPlayerTagLine > 0 ? FPlayerTagLine : 1;
             Add(line, Kind::PlayerStuck,
                 "the player starts at " + where + ", " + what +
                     ": it can only walk from a walkable pixel, red (255,0,0) or blue (0,0,255)");
@@ -566,13 +569,19 @@ void Checker::LookAtTheLoadedStage() {
         const TChara& c = *FForm.FCharas[i];
         const SetBy& set = FSetBy[&c];
         const std::string name = NameOf(&c);
-        if (i >= 2 && c.OnTouch && set.touch > 0 && !FLaterSetsRadius && (c.Radius == 0 || player.Radius == 0))
-            Add(set.touch, Kind::NeverTouched,
+        const int touch = set.Handler(&TChara::OnTouch);
+        const int out = set.Handler(&TChara::OnOut);
+        if (i >= 2 && c.OnTouch && touch > 0 && !LaterSets(static_cast<CharaFields>(CharaField::Radius)) &&
+            (c.Radius == 0 || player.Radius == 0))
+            Add(touch, Kind::NeverTouched,
                 "OnTouch of " + name + " never runs: " + (c.Radius == 0 ? name : std::string("the player")) +
                     " has no Radius, and a touch needs the radii of both");
-        if (i >= 2 && c.OnOut && set.out > 0 && !FLaterMoves && c.Type != TfmMain::TMoveType::Fall &&
+        // The lower edge moves with the position, the area, the hot point, the sheet's cells and falling.
+        const CharaFields edge = CharaField::Position | CharaField::Area | CharaField::HotPoint | CharaField::Sheet |
+                                 CharaField::Type;
+        if (i >= 2 && c.OnOut && out > 0 && !LaterSets(edge) && c.Type != TfmMain::TMoveType::Fall &&
             c.DrawBottom() < c.InBottom && c.InBottom > map.Height())
-            Add(set.out, Kind::NeverOut,
+            Add(out, Kind::NeverOut,
                 "OnOut of " + name + " never runs: its area's bottom, " + std::to_string(c.InBottom) +
                     ", lies below the map (" + std::to_string(map.Height()) + " high), and " + name +
                     " does not fall; set the bottom with In, or give it Type,Fall");
@@ -583,8 +592,8 @@ void Checker::LookAtTheLoadedStage() {
         const std::string file = sheet != nullptr ? Shown(sheet->file) : "its sheet";
         const std::string cell = std::to_string(c.CellWidth) + " x " + std::to_string(c.CellHeight);
         if (c.DrCount <= 0) {
-            if (set.image > 0)
-                Add(set.image, Kind::NothingShown,
+            if (const int image = set.Field(CharaField::Sheet); image > 0)
+                Add(image, Kind::NothingShown,
                     "cells of " + cell + " are taller than " + file + ", so no row of cells fits and " + name +
                         " shows nothing; give a cell height no larger than the sheet's");
             continue;
@@ -595,13 +604,14 @@ void Checker::LookAtTheLoadedStage() {
         for (const std::int32_t f : frames) {
             const std::int64_t index = std::int64_t{f} * c.DrCount + c.Dr % c.DrCount;
             if (index >= 0 && index < cells) continue;
-            if ((f < 0 || f >= columns) && set.motion > 0)
-                Add(set.motion, Kind::NothingShown,
+            const int motion = set.Field(CharaField::Motion), dr = set.Field(CharaField::Dr);
+            if ((f < 0 || f >= columns) && motion > 0)
+                Add(motion, Kind::NothingShown,
                     "frame " + std::to_string(f) + ": " + file + " has " + std::to_string(columns) + " columns of " + cell +
                         " cells (frames 0 to " + std::to_string(columns - 1) + "), so " + name +
                         " shows nothing in that frame");
-            else if (set.dr > 0)
-                Add(set.dr, Kind::NothingShown,
+            else if (dr > 0)
+                Add(dr, Kind::NothingShown,
                     "row " + std::to_string(c.Dr) + ": " + file + " has " + std::to_string(c.DrCount) + " rows of " + cell +
                         " cells, so " + name + " shows nothing in frame " + std::to_string(f));
         }

@@ -10,7 +10,19 @@
 
 namespace {
 
+using F = CharaField;
+
 std::string Bool(bool b) { return b ? "true" : "false"; }
+
+// A character field's key, as the language's table names it, with its colon.
+std::string Key(CharaField field, int which = 0) { return "\"" + std::string(FieldKey(field, which)) + "\": "; }
+
+// A handler's key: its word with a small first letter ("onTouch").
+std::string HandlerKey(std::string_view word) {
+    std::string key(word);
+    if (!key.empty() && key[0] >= 'A' && key[0] <= 'Z') key[0] = static_cast<char>(key[0] - 'A' + 'a');
+    return key;
+}
 
 std::string Lines(const Script& s) {
     if (!s) return "null";
@@ -68,25 +80,24 @@ std::string DumpJson(const TfmMain& f, const RunLog& log, std::int64_t ticks) {
     for (std::size_t i = 0; i < f.FCharas.size(); ++i) {
         const TfmMain::TChara& c = *f.FCharas[i];
         o += i > 0 ? ",\n    {" : "\n    {";
-        o += "\"x\": " + std::to_string(c.X) + ", \"y\": " + std::to_string(c.Y);
-        o += ", \"visible\": " + Bool(c.Visible) + ", \"isChr\": " + Bool(c.IsChr) + ", \"isEvt\": " + Bool(c.IsEvt);
-        o += ",\n     \"lines\": " + Lines(c.Lines);
-        o += ",\n     \"onTouch\": " + Lines(c.OnTouch) + ", \"onEnd\": " + Lines(c.OnEnd) +
-             ", \"onOut\": " + Lines(c.OnOut) + ", \"onShift\": " + Lines(c.OnShift) +
-             ", \"onNoShift\": " + Lines(c.OnNoShift);
-        o += ",\n     \"cell\": [" + std::to_string(c.CellWidth) + ", " + std::to_string(c.CellHeight) + "]";
-        o += ", \"in\": [" + std::to_string(c.InLeft) + ", " + std::to_string(c.InTop) + ", " +
+        o += Key(F::Position) + std::to_string(c.X) + ", " + Key(F::Position, 1) + std::to_string(c.Y);
+        o += ", " + Key(F::Visible) + Bool(c.Visible) + ", \"isChr\": " + Bool(c.IsChr) + ", \"isEvt\": " + Bool(c.IsEvt);
+        o += ",\n     \"lines\": " + Lines(c.Lines) + ",\n     ";
+        for (const HandlerDef& h : Handlers())
+            o += (&h == &Handlers().front() ? "" : ", ") + JsonString(HandlerKey(h.word)) + ": " + Lines(c.*h.field);
+        o += ",\n     " + Key(F::Sheet) + "[" + std::to_string(c.CellWidth) + ", " + std::to_string(c.CellHeight) + "]";
+        o += ", " + Key(F::Area) + "[" + std::to_string(c.InLeft) + ", " + std::to_string(c.InTop) + ", " +
              std::to_string(c.InRight) + ", " + std::to_string(c.InBottom) + "]";
-        o += ", \"motion\": [";
+        o += ", " + Key(F::Motion) + "[";
         for (std::size_t k = 0; k < c.Motion.size(); ++k) {
             if (k > 0) o += ", ";
             o += std::to_string(c.Motion[k]);
         }
-        o += "], \"c\": " + std::to_string(c.C) + ", \"frame\": " + std::to_string(c.CurrentFrame());
-        o += ",\n     \"dr\": " + std::to_string(c.Dr) + ", \"drCount\": " + std::to_string(c.DrCount);
-        o += ", \"hot\": [" + std::to_string(c.HotX) + ", " + std::to_string(c.HotY) + "]";
-        o += ", \"radius\": " + std::to_string(c.Radius) + ", \"type\": \"" + std::string(MoveTypeWord(c.Type)) + "\"";
-        o += ", \"length\": " + std::to_string(c.Length) + ", \"imageList\": ";
+        o += "], " + Key(F::Step) + std::to_string(c.C) + ", \"frame\": " + std::to_string(c.CurrentFrame());
+        o += ",\n     " + Key(F::Dr) + std::to_string(c.Dr) + ", " + Key(F::Sheet, 1) + std::to_string(c.DrCount);
+        o += ", " + Key(F::HotPoint) + "[" + std::to_string(c.HotX) + ", " + std::to_string(c.HotY) + "]";
+        o += ", " + Key(F::Radius) + std::to_string(c.Radius) + ", " + Key(F::Type) + "\"" + std::string(MoveTypeWord(c.Type)) + "\"";
+        o += ", " + Key(F::Length) + std::to_string(c.Length) + ", \"imageList\": ";
         std::string il = "null";
         for (std::size_t k = 0; k < f.FImageLists.size(); ++k)
             if (&f.FImageLists[k]->list == c.ImageList) il = std::to_string(k);

@@ -60,7 +60,7 @@ public:
     bool Tick();
     bool KeyDown(std::uint16_t key, TShiftState shift);
     bool KeyUp(std::uint16_t key, TShiftState shift);
-    bool Click(int x, int y, TMouseButton button, TShiftState shift = {});
+    bool Click(int x, int y, TMouseButton button = TMouseButton::mbLeft, TShiftState shift = {});
     // The popup menu's item: the stage starts again from its file; an error opens its box again.
     bool Menu();
     // The host lost the keyboard, or a box or the menu takes it: the held arrows are let go, since

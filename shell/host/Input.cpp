@@ -1,6 +1,8 @@
 // The input file: one event a line, "#" comments and blank lines ignored.
 #include "shell/host/Input.h"
 
+#include <algorithm>
+
 #include "shell/platform/Keys.h"
 
 #include <charconv>
@@ -43,6 +45,32 @@ std::int64_t InputScript::End() const {
     return events.empty() ? 0 : events.back().tick;
 }
 
+namespace {
+
+constexpr EventWord kEventWords[] = {
+    {"keydown", InputEvent::Kind::KeyDown},
+    {"keyup", InputEvent::Kind::KeyUp},
+    {"click", InputEvent::Kind::Click},
+    {"menu", InputEvent::Kind::Menu},
+};
+constexpr ButtonWord kButtonWords[] = {
+    {"left", TMouseButton::mbLeft}, {"right", TMouseButton::mbRight}, {"middle", TMouseButton::mbMiddle}};
+
+}  // namespace
+
+std::span<const EventWord> EventWords() { return kEventWords; }
+std::string_view EventWordOf(InputEvent::Kind kind) {
+    for (const EventWord& e : kEventWords)
+        if (e.kind == kind) return e.word;
+    return {};
+}
+std::span<const ButtonWord> ButtonWords() { return kButtonWords; }
+std::string_view ButtonWordOf(TMouseButton button) {
+    for (const ButtonWord& b : kButtonWords)
+        if (b.button == button) return b.word;
+    return {};
+}
+
 InputScript ParseInputFile(const std::string& content, const std::string& fileName) {
     InputScript script;
     std::vector<InputEvent>& events = script.events;
@@ -74,25 +102,27 @@ InputScript ParseInputFile(const std::string& content, const std::string& fileNa
         if (ev.tick > kMaxInputTick) fail("tick " + std::to_string(ev.tick) + " is beyond the largest, " + std::to_string(kMaxInputTick));
         if (w.size() < 2) fail("missing event after the tick");
         const std::string_view kind = w[1];
-        if (kind == "keydown" || kind == "keyup") {
-            ev.kind = kind == "keydown" ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
-            if (w.size() != 3) fail(std::string(kind) + " takes one key");
-            if (!ParseKey(w[2], ev.key)) fail("unknown key '" + std::string(w[2]) + "'");
-        } else if (kind == "click") {
-            ev.kind = InputEvent::Kind::Click;
-            if (w.size() != 4 && w.size() != 5) fail("click takes X Y [left|right|middle]");
-            if (!ParseInt(w[2], ev.x) || !ParseInt(w[3], ev.y)) fail("bad click position");
-            if (w.size() == 5) {
-                if (w[4] == "left") ev.button = TMouseButton::mbLeft;
-                else if (w[4] == "right") ev.button = TMouseButton::mbRight;
-                else if (w[4] == "middle") ev.button = TMouseButton::mbMiddle;
-                else fail("unknown button '" + std::string(w[4]) + "'");
+        const auto event = std::find_if(EventWords().begin(), EventWords().end(), [&](const EventWord& e) { return e.word == kind; });
+        if (event == EventWords().end()) fail("unknown event '" + std::string(kind) + "'");
+        ev.kind = event->kind;
+        switch (ev.kind) {
+            case InputEvent::Kind::KeyDown:
+            case InputEvent::Kind::KeyUp:
+                if (w.size() != 3) fail(std::string(kind) + " takes one key");
+                if (!ParseKey(w[2], ev.key)) fail("unknown key '" + std::string(w[2]) + "'");
+                break;
+            case InputEvent::Kind::Click: {
+                if (w.size() != 4 && w.size() != 5) fail("click takes X Y [left|right|middle]");
+                if (!ParseInt(w[2], ev.x) || !ParseInt(w[3], ev.y)) fail("bad click position");
+                if (w.size() < 5) break;
+                const auto b = std::find_if(ButtonWords().begin(), ButtonWords().end(), [&](const ButtonWord& x) { return x.word == w[4]; });
+                if (b == ButtonWords().end()) fail("unknown button '" + std::string(w[4]) + "'");
+                ev.button = b->button;
+                break;
             }
-        } else if (kind == "menu") {
-            ev.kind = InputEvent::Kind::Menu;
-            if (w.size() != 2) fail("menu takes nothing");
-        } else {
-            fail("unknown event '" + std::string(kind) + "'");
+            case InputEvent::Kind::Menu:
+                if (w.size() != 2) fail("menu takes nothing");
+                break;
         }
         lastTick = ev.tick;
         events.push_back(ev);

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/platform/Form.h"
@@ -18,6 +20,21 @@ struct InputEvent {
     int y = 0;
     TMouseButton button = TMouseButton::mbLeft;
 };
+
+// The words of an input file: an event's kind, and a click's button. The parser reads them and
+// the recorder writes them from these tables.
+struct EventWord {
+    std::string_view word;
+    InputEvent::Kind kind;
+};
+std::span<const EventWord> EventWords();
+std::string_view EventWordOf(InputEvent::Kind kind);
+struct ButtonWord {
+    std::string_view word;
+    TMouseButton button;
+};
+std::span<const ButtonWord> ButtonWords();
+std::string_view ButtonWordOf(TMouseButton button);
 
 // A malformed input file; what() is "FILE:LINE: reason".
 class InputFileError : public std::runtime_error {

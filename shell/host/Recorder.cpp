@@ -6,6 +6,7 @@
 
 #include "chara/Chara.h"
 
+#include "shell/host/Input.h"
 #include "shell/platform/Keys.h"
 
 InputRecorder::InputRecorder(std::function<void(const std::string& line)> write) : FWrite(std::move(write)) {
@@ -17,7 +18,7 @@ void InputRecorder::Line(std::int64_t tick, const std::string& event) {
 }
 
 void InputRecorder::KeyLine(std::int64_t tick, bool down, std::uint16_t key) {
-    Line(tick, std::string(down ? "keydown " : "keyup ") + KeyNameOf(key));
+    Line(tick, std::string(EventWordOf(down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp)) + " " + KeyNameOf(key));
     if (key == VK_SHIFT) FReplayShift = down;
 }
 
@@ -50,11 +51,11 @@ void InputRecorder::SilentKeyUp(const TfmMain& form, std::uint16_t key) {
 }
 
 void InputRecorder::Click(const TfmMain& form, int x, int y, TMouseButton button) {
-    const char* name = button == TMouseButton::mbLeft ? "left" : button == TMouseButton::mbRight ? "right" : "middle";
-    Line(form.TickCount, "click " + std::to_string(x) + " " + std::to_string(y) + " " + name);
+    Line(form.TickCount, std::string(EventWordOf(InputEvent::Kind::Click)) + " " + std::to_string(x) + " " + std::to_string(y) +
+                             " " + std::string(ButtonWordOf(button)));
 }
 
-void InputRecorder::Menu(const TfmMain& form) { Line(form.TickCount, "menu"); }
+void InputRecorder::Menu(const TfmMain& form) { Line(form.TickCount, std::string(EventWordOf(InputEvent::Kind::Menu))); }
 
 void InputRecorder::Finish(const TfmMain& form) {
     if (FFinished) return;
