@@ -391,6 +391,21 @@ TEST_F(CliDumpTest, ExportWithoutTheWebEngineSaysHowToGetIt) {
     EXPECT_FALSE(fs::exists(dir.Path() / "page"));
 }
 
+// An exported page carries the engine's licence, whole, in a comment; the stage stays its author's.
+TEST_F(CliDumpTest, AnExportedPageCarriesTheEnginesLicence) {
+    if (!QUENWICK_WEB) GTEST_SKIP() << "this build has no web engine";
+    Write("Stage4.dat", "/Chr Dog\nPos,1,2\n");
+    const Result r = RunProgram({"--export-web", (dir.Path() / "page").string(), stage.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string page = ReadAll(dir.Path() / "page" / "index.html");
+    const std::string licence = ReadAll(fs::path(QUENWICK_SOURCE_DIR) / "LICENSE");
+    for (const char* words : {"Copyright (c) 2026 The Quenwick developers", "Permission is hereby granted, free of charge",
+                              "THE SOFTWARE IS PROVIDED \"AS IS\"", "is its author's"}) {
+        EXPECT_NE(page.find(words), std::string::npos) << words;
+        if (std::string_view(words) != "is its author's") EXPECT_NE(licence.find(words), std::string::npos) << words;
+    }
+}
+
 TEST_F(CliDumpTest, HelpAndVersionExitZero) {
     const Result help = RunProgram({"--help"});
     EXPECT_EQ(help.status, 0);
