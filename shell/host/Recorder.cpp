@@ -77,8 +77,14 @@ void RecordFile::Write(const std::string& line) {
     std::fflush(FOut);
 }
 
-void RecordFile::Close() {
+void RecordFile::WriteText(const std::string& text) {
     if (FOut == nullptr) return;
-    std::fclose(FOut);
+    if (std::fputs(text.c_str(), FOut) == EOF && FError.empty()) FError = std::strerror(errno);
+}
+
+bool RecordFile::Close() {
+    if (FOut == nullptr) return FError.empty();
+    if (std::fclose(FOut) != 0 && FError.empty()) FError = std::strerror(errno);
     FOut = nullptr;
+    return FError.empty();
 }

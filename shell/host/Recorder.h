@@ -53,9 +53,13 @@ public:
     RecordFile& operator=(const RecordFile&) = delete;
 
     bool Ok() const { return FOut != nullptr; }
+    // Why the file could not be opened, or written.
     const std::string& Error() const { return FError; }
     void Write(const std::string& line);
-    void Close();
+    // Text as it stands, without a line end added.
+    void WriteText(const std::string& text);
+    // False when the file could not be opened or written whole.
+    bool Close();
 
 private:
     std::FILE* FOut = nullptr;
