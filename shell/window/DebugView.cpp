@@ -62,7 +62,11 @@ QStringList DebugViewLines(const TfmMain& form, std::optional<QPoint> mouse, con
     } else {
         lines << (time->back == 0 ? QStringLiteral("tick %1").arg(time->tick)
                                   : QStringLiteral("tick %1, %2 back from %3").arg(time->tick).arg(time->back).arg(time->tick + time->back));
-        if (!time->events.isEmpty()) lines << QStringLiteral("events: ") + time->events.join(QStringLiteral(", "));
+        // A held key repeats many times a tick: the first few events, and how many more.
+        constexpr int kShown = 6;
+        if (!time->events.isEmpty())
+            lines << QStringLiteral("events: ") + time->events.mid(0, kShown).join(QStringLiteral(", ")) +
+                         (time->events.size() > kShown ? QStringLiteral(" and %1 more").arg(time->events.size() - kShown) : QString());
     }
     if (form.FPlayer != nullptr) lines << QStringLiteral("player %1,%2").arg(form.FPlayer->X).arg(form.FPlayer->Y);
     if (mouse && form.FDataMap) {
