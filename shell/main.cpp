@@ -43,6 +43,7 @@ const char* kUsage =
     "  --gif FILE      headless: write every frame of the run as an animated GIF (8 frames a\n"
     "                  second, looping)\n"
     "  --check         load the stage without a window and list its likely mistakes\n"
+    "  --format=json   with --check: the findings as one JSON array (--format=text: a line each)\n"
     "  --watch         window: reload when the stage file or a bitmap it loaded changes\n"
     "  --scale N       window: show the picture N (1..8) times larger, pixels sharp, as far\n"
     "                  as the screen has room\n"
@@ -85,7 +86,7 @@ struct Request {
     bool headless = false;
     bool check = false;
     bool watch = false;
-    std::optional<std::string> ticks, input, dump, shot, gif, scale, record, exportWeb, newStage, stageDir;
+    std::optional<std::string> ticks, input, dump, shot, gif, scale, record, exportWeb, newStage, stageDir, format;
 };
 
 // Reads the arguments into r; a usage error comes back as its message.
@@ -111,11 +112,18 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args
             known = true;
         }
         if (known) continue;
+        if (a.starts_with("--format=")) {
+            r.format = a.substr(std::string_view("--format=").size());
+            continue;
+        }
         if (a.size() > 1 && a[0] == '-') return "unknown option " + a + " (see --help)";
         if (r.stageDir) return "more than one STAGE_DIR: " + *r.stageDir + ", " + a;
         r.stageDir = a;
     }
     if (r.help || r.version) return std::nullopt;
+    if (r.format && !r.check) return "--format goes with --check";
+    if (r.format && *r.format != "json" && *r.format != "text")
+        return "--format takes json or text, not '" + *r.format + "'";
     if (!r.headless && (r.ticks || r.input || r.dump || r.shot || r.gif))
         return "--ticks, --input, --dump, --shot and --gif need --headless";
     if ((r.headless || r.check) && (r.watch || r.scale || r.record))
@@ -241,7 +249,7 @@ int main(int argc, char** argv) {
     const std::string stagePath = StagePathFromStart(r.stageDir);
     options.stagePath = stagePath;
     windowOptions.stagePath = stagePath;
-    if (r.check) return RunCheck(stdout, stagePath);
+    if (r.check) return RunCheck(stdout, stagePath, r.format == "json" ? CheckFormat::Json : CheckFormat::Lines);
     // A player who started the program where there is no stage learns where one is.
     if (const std::string hint = MissingStageHint(std::filesystem::current_path()); !hint.empty())
         std::fprintf(stderr, "%s\n", hint.c_str());

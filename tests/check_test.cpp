@@ -9,6 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "shell/author/Check.h"
 #include "tests/RunProgram.h"
 #include "tests/TestStage.h"
@@ -292,6 +297,39 @@ TEST(CheckCommand, ExitsZeroWhenCleanOneWithFindingsTwoForUsage) {
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.out.rfind((empty.Path() / "Stage4.dat").string() + ": error: the stage cannot be loaded", 0), 0u)
         << none.out;
+}
+
+// --format=json says what the lines say, one object a finding, with the same exit status; an
+// empty array for a clean stage; the format goes only with --check.
+TEST(CheckCommand, FindingsAsJsonAreTheLinesFindings) {
+    TempDir top;
+    fs::create_directories(top.Path() / "games" / "a");
+    WriteFile(top.Path() / "games" / "a" / "Stage4.dat", "/Chr Player\r\nPos,1\r\n\r\nBnag \"x\"\r\n/Start\nData,m.bmp\n");
+    const Result lines = RunProgram({"--check", "games/a"});
+    const Result json = RunProgram({"--check", "--format=json", "games/a"});
+    EXPECT_EQ(json.status, lines.status);
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json.out));
+    ASSERT_TRUE(doc.isArray()) << json.out;
+    std::string again;
+    for (const QJsonValue& v : doc.array()) {
+        const QJsonObject f = v.toObject();
+        EXPECT_TRUE(f["column"].isNull());
+        EXPECT_TRUE(f["suggestion"].isNull());
+        again += f["path"].toString().toStdString() + (f["line"].isNull() ? "" : ":" + std::to_string(f["line"].toInt())) +
+                 ": " + f["severity"].toString().toStdString() + ": " + f["text"].toString().toStdString() + "\n";
+    }
+    EXPECT_EQ(again, lines.out);
+    EXPECT_NE(lines.out.find(": error: "), std::string::npos) << lines.out;
+
+    TempDir clean;
+    WriteArt(clean);
+    clean.WriteStage("/Chr Player\nPos,1,2\n/Start\nData,map.bmp\n");
+    const Result none = RunProgram({"--check", "--format=json", clean.Path().string()});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "[]\n");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--format=json", clean.Path().string()}, {"--check", "--format=yaml", clean.Path().string()}})
+        EXPECT_EQ(RunProgram(args).status, 2);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // that a headless run replays to the same state.
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFocusEvent>
@@ -134,6 +135,48 @@ TEST_F(WindowToolsTest, ABrokenSaveKeepsTheRunningStageAndShowsItsErrorUntilAGoo
     ASSERT_TRUE(WaitFor([&] { return f.FPlayer->X == 70; }));
     ASSERT_EQ(w->Findings().size(), 1);
     EXPECT_TRUE(w->Findings()[0].startsWith("Stage4.dat:3: warning: Jmup is neither")) << w->Findings()[0].toStdString();
+}
+
+// On a small stage the author's messages never hide more than a quarter of the picture: a failed
+// reload and the findings fold into one line with a notice above it at most; a click on the line
+// lists them whole.
+TEST_F(WindowToolsTest, MessagesFoldIntoOneLineThatAClickLists) {
+    for (const QSize size : {QSize(320, 240), QSize(160, 100), QSize(96, 64)}) {
+        SCOPED_TRACE(size.width());
+        dir.WriteSolidBmp("map.bmp", size.width(), size.height(), clRed);
+        auto w = OpenWatching("/Chr Player\nPos,20,20\nJmup\nBnag\n/Start\nData,map.bmp\n");
+        // The findings come with a reload; then a save that does not load.
+        dir.WriteStage("/Chr Player\nPos,21,20\nJmup\nBnag\n/Start\nData,map.bmp\n");
+        ASSERT_TRUE(WaitFor([&] { return w->Findings().size() == 2; }));
+        dir.WriteStage("/Chr Player\nPos,22,20\nBack,nope.bmp\n/Start\nData,map.bmp\n");
+        ASSERT_TRUE(WaitFor([&] { return !w->WatchError().isEmpty(); }));
+        w->SaveFrame();  // a notice too
+        ASSERT_FALSE(w->Notice().isEmpty());
+        w->repaint();
+        // What they cover of the picture: a quarter at the most.
+        const QRect picture(0, 0, size.width(), size.height());
+        const QRect bars = w->BarsArea();
+        EXPECT_GT(bars.height(), 0);
+        EXPECT_LE(bars.intersected(picture).height(), size.height() / 4) << bars.height() << " of " << w->height();
+
+        // A click on the messages' line lists everything whole. The notice takes the messages'
+        // line on a window too small for two: wait for it to go first.
+        ASSERT_TRUE(WaitFor([&] { return w->Notice().isEmpty(); }, 5000));
+        w->repaint();
+        QString listed;
+        QTimer::singleShot(0, [&] {
+            if (QMessageBox* box = w->MessageList()) {
+                listed = box->detailedText();
+                box->accept();
+            }
+        });
+        Click(*w, Qt::LeftButton, QPoint(10, w->height() - 8));
+        EXPECT_TRUE(listed.contains("nope.bmp")) << listed.toStdString();
+        EXPECT_TRUE(listed.contains("Jmup")) << listed.toStdString();
+        EXPECT_TRUE(listed.contains("Bnag")) << listed.toStdString();
+        for (const fs::path& p : fs::directory_iterator(fs::current_path()))
+            if (p.extension() == ".png") fs::remove(p);
+    }
 }
 
 TEST_F(WindowToolsTest, AChangedSpriteSheetIsCutAgainInPlace) {

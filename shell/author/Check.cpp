@@ -21,6 +21,7 @@
 #include "script/ScriptObserver.h"
 #include "shell/platform/Bitmap.h"
 #include "shell/platform/Files.h"
+#include "shell/host/Dump.h"
 #include "shell/platform/Text.h"
 
 namespace {
@@ -676,9 +677,27 @@ std::string FormatFinding(const Finding& f, const std::string& stagePath) {
     return s + (f.kind == Finding::Kind::ErrorBox ? ": error: " : ": warning: ") + f.text;
 }
 
-int RunCheck(std::FILE* out, const std::string& stagePath) {
+std::string FindingsJson(const std::vector<Finding>& findings, const std::string& stagePath) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const Finding& f = findings[i];
+        out += i == 0 ? "\n  {" : ",\n  {";
+        out += "\"path\": " + JsonString(stagePath) + ", \"line\": " + (f.line > 0 ? std::to_string(f.line) : "null");
+        out += ", \"column\": " + (f.column > 0 ? std::to_string(f.column) : "null");
+        out += std::string(", \"severity\": \"") + (f.kind == Finding::Kind::ErrorBox ? "error" : "warning") + "\"";
+        out += ", \"text\": " + JsonString(f.text);
+        out += ", \"suggestion\": " + (f.suggestion ? JsonString(*f.suggestion) : "null") + "}";
+    }
+    return out + (findings.empty() ? "]\n" : "\n]\n");
+}
+
+int RunCheck(std::FILE* out, const std::string& stagePath, CheckFormat format) {
     const std::vector<Finding> findings = CheckStage();
-    for (const Finding& f : findings) std::fprintf(out, "%s\n", FormatFinding(f, stagePath).c_str());
+    if (format == CheckFormat::Json) {
+        std::fputs(FindingsJson(findings, stagePath).c_str(), out);
+    } else {
+        for (const Finding& f : findings) std::fprintf(out, "%s\n", FormatFinding(f, stagePath).c_str());
+    }
     std::fflush(out);
     return findings.empty() ? 0 : 1;
 }

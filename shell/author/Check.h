@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -39,6 +40,8 @@ struct Finding {
     int line = 0;  // the stage file's line; 0 for the stage file as a whole
     Kind kind = Kind::ErrorBox;
     std::string text;  // UTF-8: what happens and how to fix it
+    int column = 0;    // where in the line, counted in characters from 1; 0: the line as a whole
+    std::optional<std::string> suggestion;  // UTF-8: a line to paste in place of the line, if there is one
 
     friend bool operator<(const Finding& a, const Finding& b) {
         return std::tie(a.line, a.kind, a.text) < std::tie(b.line, b.kind, b.text);
@@ -55,6 +58,13 @@ std::vector<Finding> CheckStage();
 // stops the load; stagePath: the stage file as named from where the program started.
 std::string FormatFinding(const Finding& f, const std::string& stagePath = "Stage4.dat");
 
-// Checks the stage in the current folder and prints its findings to out, one a line. Returns
-// the exit status: 0 without findings, 1 with.
-int RunCheck(std::FILE* out, const std::string& stagePath = "Stage4.dat");
+// The findings as one JSON array, one object a finding in their order: path, line, column and
+// suggestion (null where there is none), severity ("warning" or "error") and text.
+std::string FindingsJson(const std::vector<Finding>& findings, const std::string& stagePath = "Stage4.dat");
+
+// How the checker prints its findings: a line each, or one JSON array.
+enum class CheckFormat { Lines, Json };
+
+// Checks the stage in the current folder and prints its findings to out. Returns the exit
+// status: 0 without findings, 1 with.
+int RunCheck(std::FILE* out, const std::string& stagePath = "Stage4.dat", CheckFormat format = CheckFormat::Lines);

@@ -67,7 +67,7 @@ GameWindow::GameWindow(TApplication& app, const WindowOptions& options, QWidget*
     };
     FSession.showRepeatedError = [this](const std::string& bar) {
         FRepeatedError = QString::fromStdString(bar);
-        update();
+        Sync();
     };
     // The frames the game shows go into the clip's ring, for F9.
     FSession.onFrame = [this](const TBitmap& frame) { FClip->Capture(frame); };
@@ -86,7 +86,7 @@ GameWindow::GameWindow(TApplication& app, const WindowOptions& options, QWidget*
     FNoticeTimer.setSingleShot(true);
     connect(&FNoticeTimer, &QTimer::timeout, this, [this] {
         FNotice.clear();
-        update();
+        Sync();
     });
     if (FOptions.recordFile) {
         FRecord = std::make_unique<RecordFile>(*FOptions.recordFile);
@@ -130,7 +130,9 @@ void GameWindow::Call(F&& f) {
 }
 
 void GameWindow::Sync() {
-    const QSize client(Form().ClientWidth() * FScale, Form().ClientHeight() * FScale);
+    // The picture at its scale, and below it the strip of the messages on a picture too small
+    // to hold them.
+    const QSize client(Form().ClientWidth() * FScale, Form().ClientHeight() * FScale + StripHeight());
     if (!Enlarged() && size() != client) resize(client);
     update();
 }
@@ -257,30 +259,82 @@ void GameWindow::paintEvent(QPaintEvent*) {
     }
     if (FPaused) PaintPausedMark(painter, rect());
 
-    // Notes for the author, at the bottom of the window, over everything else: wrapped to the
-    // window's width, in a Latin font (the form's Japanese font draws a backslash as a yen sign).
+    PaintBars(painter);
+}
+
+namespace {
+
+// The bars' font: Latin (the form's Japanese font draws a backslash as a yen sign), 12 pixels.
+QFont BarFont() {
     QFont latin(QStringLiteral("DejaVu Sans"));
     latin.setStyleHint(QFont::SansSerif);
     latin.setPixelSize(12);
-    painter.setFont(latin);
-    const QFontMetrics metrics(latin);
-    int bottom = height() - 4;
-    FFindingsBarRect = QRect();
-    // Lines break between words, and inside a word only when it alone is wider than the window.
-    QTextOption wrap;
-    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    for (const QString* text : {&FWatchError, &FFindingsBar, &FRepeatedError, &FNotice}) {
-        if (text->isEmpty()) continue;
-        const QRectF room(10, 0, std::max(40, width() - 20), height());
-        const QRect used = painter.boundingRect(room, *text, wrap).toAlignedRect();
-        const QRect box(4, bottom - used.height() - 6, std::min(width() - 8, used.width() + 12), used.height() + 6);
-        painter.fillRect(box, text == &FNotice ? QColor(0, 0, 0, 190)
-                              : text == &FFindingsBar ? QColor(150, 90, 0, 220) : QColor(160, 0, 0, 220));
+    return latin;
+}
+
+int BarLineHeight() { return QFontMetrics(BarFont()).height() + 4; }
+constexpr int kBarGap = 2;
+
+// How many lines of messages fit over a picture this high, hiding at most a quarter of it.
+int LinesThatFit(int height) { return height / 4 / (BarLineHeight() + kBarGap); }
+
+}  // namespace
+
+QStringList GameWindow::AuthorMessages() const {
+    QStringList messages;
+    for (const QString* text : {&FWatchError, &FRepeatedError, &FFindingsBar})
+        if (!text->isEmpty()) messages << *text;
+    return messages;
+}
+
+void GameWindow::PaintBars(QPainter& painter) {
+    // Notes for the author, at the bottom of the window, over everything else. Each takes one
+    // line, cut to the window's width, so that on a small stage they never hide much of the
+    // picture: the author's messages fold into one line, which a click opens whole; a short notice
+    // takes a line above it while there is room for two in a quarter of the window, else the
+    // messages' line for the while it shows.
+    painter.setFont(BarFont());
+    const QFontMetrics metrics(BarFont());
+    const int lineHeight = BarLineHeight();
+    const QStringList messages = AuthorMessages();
+    FBarRect = QRect();
+    // The first message, cut to the room, with what a click shows after it.
+    const QString more = messages.size() > 1 ? QStringLiteral("  (+%1 more: click)").arg(messages.size() - 1)
+                                             : QStringLiteral("  (click)");
+    const QString bar = messages.isEmpty() ? QString() : messages.first();
+    const bool both = !bar.isEmpty() && !FNotice.isEmpty() && (StripHeight() > 0 || LinesThatFit(height()) >= 2);
+    int bottom = height() - kBarGap;
+    const auto line = [&](const QString& text, const QColor& colour) {
+        const int room = std::max(40, width() - 20);
+        QString shown = metrics.elidedText(text, Qt::ElideRight, room);
+        if (&text == &bar && (shown != text || messages.size() > 1))
+            shown = metrics.elidedText(text, Qt::ElideRight, std::max(0, room - metrics.horizontalAdvance(more))) + more;
+        const QRect box(4, bottom - lineHeight, std::min(width() - 8, metrics.horizontalAdvance(shown) + 12), lineHeight);
+        painter.fillRect(box, colour);
         painter.setPen(Qt::white);
-        painter.drawText(QRectF(box.adjusted(6, 3, -6, -3)), *text, wrap);
-        if (text == &FFindingsBar) FFindingsBarRect = box;
-        bottom = box.top() - 4;
-    }
+        painter.drawText(box.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, shown);
+        bottom = box.top() - kBarGap;
+        return box;
+    };
+    const QColor barColour = FWatchError.isEmpty() && FRepeatedError.isEmpty() ? QColor(150, 90, 0, 220) : QColor(160, 0, 0, 220);
+    if (!bar.isEmpty() && (FNotice.isEmpty() || both)) FBarRect = line(bar, barColour);
+    if (!FNotice.isEmpty()) line(FNotice, QColor(0, 0, 0, 190));
+}
+
+int GameWindow::MessageLines() const { return (AuthorMessages().isEmpty() ? 0 : 1) + (FNotice.isEmpty() ? 0 : 1); }
+
+int GameWindow::StripHeight() const {
+    // Over the picture while one line fits in a quarter of it; below it otherwise, all lines.
+    const int lines = MessageLines();
+    if (lines == 0 || Enlarged() || LinesThatFit(Form().ClientHeight() * FScale) >= 1) return 0;
+    return lines * (BarLineHeight() + kBarGap) + kBarGap;
+}
+
+QRect GameWindow::BarsArea() const {
+    const int lines = MessageLines();
+    const int shown = StripHeight() > 0 || LinesThatFit(height()) >= lines ? lines : 1;
+    const int tall = shown * (BarLineHeight() + kBarGap);
+    return shown == 0 ? QRect() : QRect(0, height() - tall - kBarGap, width(), tall + kBarGap);
 }
 
 std::uint16_t GameWindow::VirtualKey(int k, bool keypad) {
@@ -406,7 +460,7 @@ void GameWindow::ToggleFullScreen() {
 void GameWindow::ShowNotice(const QString& text) {
     FNotice = text;
     FNoticeTimer.start(kNoticeMs);
-    update();
+    Sync();
 }
 
 std::optional<fs::path> GameWindow::SaveFrame(bool atViewScale) {
@@ -520,8 +574,8 @@ void GameWindow::focusOutEvent(QFocusEvent* event) {
 void GameWindow::mousePressEvent(QMouseEvent* event) {
     if (FSession.Destroyed()) return;
     // A click on the bar of the checker's findings lists them; it is no click on the picture.
-    if (event->button() == Qt::LeftButton && FFindingsBarRect.contains(event->position().toPoint())) {
-        ListFindings();
+    if (event->button() == Qt::LeftButton && FBarRect.contains(event->position().toPoint())) {
+        ListMessages();
         return;
     }
     const std::optional<QPoint> at = MapPoint(event->position());
@@ -571,8 +625,10 @@ void GameWindow::WatchedFilesChanged(const std::set<fs::path>& changed) {
     const TrialLoad trial = TryLoadStage(FApp.Title, FOptions.stagePath);
     for (const fs::path& f : trial.files) FWatcher->Add(f);
     if (trial.error) {
+        // On stderr too, for an author who watches the terminal.
+        std::fprintf(stderr, "%s\n", trial.error->c_str());
         FWatchError = QString::fromStdString(*trial.error);
-        update();
+        Sync();
         return;
     }
     // Sheets in the sprite cache are cut again from their new files; a reload alone would
@@ -581,7 +637,7 @@ void GameWindow::WatchedFilesChanged(const std::set<fs::path>& changed) {
         Form().RecutSheets([&](const std::string& file) { return changed.count(StageDiskPath(file)) != 0; });
     } catch (const std::exception& e) {
         FWatchError = QString::fromStdString(ErrorLine(e, FOptions.stagePath) + " (" + e.what() + ".)");
-        update();
+        Sync();
         return;
     }
     FWatchError.clear();
@@ -607,16 +663,25 @@ void GameWindow::ShowFindings() {
                                              .arg(FFindings.size())
                                              .arg(FFindings.size() == 1 ? "finding" : "findings")
                                              .arg(FFindings.first());
-    update();
+    Sync();
 }
 
-void GameWindow::ListFindings() {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Quenwick: what --check finds"),
-                    QStringLiteral("%1 %2 in %3").arg(FFindings.size()).arg(FFindings.size() == 1 ? "finding" : "findings")
-                        .arg(QString::fromStdString(FOptions.stagePath)),
+void GameWindow::ListMessages() {
+    // Everything the bar folds, whole: a failed reload, an error that keeps coming, the findings.
+    QStringList parts;
+    if (!FWatchError.isEmpty()) parts << QStringLiteral("The last save does not load:\n") + FWatchError;
+    if (!FRepeatedError.isEmpty()) parts << QStringLiteral("An error that keeps coming:\n") + FRepeatedError;
+    if (!FFindings.isEmpty())
+        parts << QStringLiteral("%1 %2 in %3:\n").arg(FFindings.size()).arg(FFindings.size() == 1 ? "finding" : "findings")
+                         .arg(QString::fromStdString(FOptions.stagePath)) +
+                     FFindings.join('\n');
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Quenwick: messages for the stage's author"),
+                    parts.isEmpty() ? QStringLiteral("Nothing to say.") : parts.first().section('\n', 0, 0),
                     QMessageBox::Ok, this);
-    box.setDetailedText(FFindings.join('\n'));
+    box.setDetailedText(parts.join(QStringLiteral("\n\n")));
+    FListBox = &box;
     box.exec();
+    FListBox = nullptr;
 }
 
 void GameWindow::closeEvent(QCloseEvent* event) {

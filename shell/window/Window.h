@@ -17,6 +17,8 @@
 #include "game/MainForm.h"
 #include "shell/host/HostSession.h"
 
+class QMessageBox;
+class QPainter;
 class StageWatcher;
 class RecordFile;
 class ClipRecorder;
@@ -82,6 +84,10 @@ public:
     const QStringList& Findings() const { return FFindings; }
     // The short note shown over the picture (a saved frame), empty when none is shown.
     const QString& Notice() const { return FNotice; }
+    // The part of the window that the bars of messages cover now (empty when there is none).
+    QRect BarsArea() const;
+    // The box that lists the author's messages whole, while it is open (a click on the bar).
+    QMessageBox* MessageList() const { return FListBox; }
     // Why the record file could not be opened; empty when it was, or when none was asked for.
     std::string RecordError() const;
 
@@ -166,9 +172,17 @@ private:
     // a click turns into the whole list.
     QStringList FFindings;
     QString FFindingsBar;
-    QRect FFindingsBarRect;
+    QRect FBarRect;                  // where the author's messages are, for a click
+    QMessageBox* FListBox = nullptr;  // the list of the messages, while it is open
     void ShowFindings();
-    void ListFindings();
+    // The failed reload, the error that keeps coming and the findings, in that order: what the
+    // bar shows in one line, and a click lists whole.
+    QStringList AuthorMessages() const;
+    int MessageLines() const;
+    // The strip below the picture that holds the messages when the picture is too small for them.
+    int StripHeight() const;
+    void PaintBars(QPainter& painter);
+    void ListMessages();
     // Errors while ticks go on: the same one again opens no box, it is counted in a bar.
     QString FRepeatedError;
     std::unique_ptr<RecordFile> FRecord;
