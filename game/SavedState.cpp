@@ -1,6 +1,7 @@
 // Saving the whole game state between two host calls and going back to it.
 #include "game/SavedState.h"
 
+#include <bit>
 #include <stdexcept>
 
 #include "chara/Chara.h"
@@ -14,6 +15,12 @@ constexpr Script TfmMain::TChara::* kScriptFields[SavedChara::kScripts] = {
 };
 
 std::size_t PictureBytes(const TBitmap& b) { return sizeof(b) + b.Data().size() * sizeof(std::uint32_t); }
+
+// The script h of a saved character, or none.
+const TStringList::Frozen* ScriptOf(const SavedState& s, const SavedChara& c, std::size_t h) {
+    if ((c.scripts >> h & 1u) == 0) return nullptr;
+    return &s.scripts[c.scriptFirst + static_cast<std::size_t>(std::popcount(static_cast<unsigned>(c.scripts & ((1u << h) - 1))))];
+}
 
 }  // namespace
 
@@ -38,17 +45,19 @@ std::shared_ptr<const SavedState> TfmMain::SaveState(const SavedState* since, bo
         const TChara& c = *FCharas[i];
         SavedChara& k = s->charas[i];
         const SavedChara* before = since != nullptr && i < since->charas.size() ? &since->charas[i] : nullptr;
+        k.scriptFirst = static_cast<std::uint32_t>(s->scripts.size());
         for (std::size_t h = 0; h < SavedChara::kScripts; ++h) {
             const Script& script = c.*kScriptFields[h];
             if (!script) continue;
+            k.scripts = static_cast<std::uint8_t>(k.scripts | 1u << h);
             // Lines whose stamp did not change since the earlier state are its lines.
-            const auto& earlier = before != nullptr ? before->scripts[h] : std::nullopt;
-            if (earlier && earlier->stamp == script->Stamp()) {
-                k.scripts[h] = earlier;
+            const TStringList::Frozen* earlier = before != nullptr ? ScriptOf(*since, *before, h) : nullptr;
+            if (earlier != nullptr && earlier->stamp == script->Stamp()) {
+                s->scripts.push_back(*earlier);
             } else {
-                k.scripts[h] = script->Freeze();
-                if (k.scripts[h]->shared.use_count() == 1)
-                    bytes += k.scripts[h]->shared->content.size() + k.scripts[h]->shared->items.size() * sizeof(StringItem);
+                s->scripts.push_back(script->Freeze());
+                const TStringList::Frozen& f = s->scripts.back();
+                if (f.shared.use_count() == 1) bytes += f.shared->content.size() + f.shared->items.size() * sizeof(StringItem);
             }
         }
         if (c.ImageList != lastList) {
@@ -79,7 +88,7 @@ std::shared_ptr<const SavedState> TfmMain::SaveState(const SavedState* since, bo
         k.motionCount = static_cast<std::uint32_t>(c.Motion.size());
         s->motions.insert(s->motions.end(), c.Motion.begin(), c.Motion.end());
     }
-    bytes += s->motions.size() * sizeof(std::int32_t);
+    bytes += s->motions.size() * sizeof(std::int32_t) + s->scripts.size() * sizeof(TStringList::Frozen);
     s->imageLists = FImageLists.size();
 
     s->registryPuts = FVariable->Puts();
@@ -145,12 +154,13 @@ void TfmMain::RestoreState(const SavedState& s) {
         TChara& c = *AppendChara();
         for (std::size_t h = 0; h < SavedChara::kScripts; ++h) {
             Script& script = c.*kScriptFields[h];
-            if (!k.scripts[h]) {
+            const TStringList::Frozen* saved = ScriptOf(s, k, h);
+            if (saved == nullptr) {
                 script.reset();
                 continue;
             }
             if (!script) script = std::make_shared<TStringList>();
-            script->Thaw(*k.scripts[h]);
+            script->Thaw(*saved);
         }
         c.ImageList = k.imageList >= 0 ? &FImageLists[static_cast<std::size_t>(k.imageList)]->list : nullptr;
         c.X = k.X;

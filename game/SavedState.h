@@ -3,21 +3,20 @@
 // is shared between the states instead of copied.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "game/MainForm.h"
 #include "game/Variable.h"
 
 // One character's fields. Its image list is an index into FImageLists, since a restore may cut
-// the sheets again; its scripts are frozen lines (none when the record has none).
+// the sheets again; its scripts are frozen lines in SavedState::scripts.
 struct SavedChara {
     static constexpr std::size_t kScripts = 6;  // Lines and the five handlers
-    std::array<std::optional<TStringList::Frozen>, kScripts> scripts;
+    std::uint32_t scriptFirst = 0;  // its first script in SavedState::scripts
+    std::uint8_t scripts = 0;       // bit h: the record has script h, the next one there
     std::int32_t imageList = -1;
     std::int32_t X = 0, Y = 0, CellWidth = 0, CellHeight = 0;
     std::int32_t InLeft = 0, InTop = 0, InRight = 0, InBottom = 0;
@@ -30,6 +29,7 @@ struct SavedChara {
 
 struct SavedState {
     std::vector<SavedChara> charas;
+    std::vector<TStringList::Frozen> scripts;  // every character's scripts, one after the other
     std::vector<std::int32_t> motions;  // every character's frame table, one after the other
     std::size_t imageLists = 0;         // FImageLists held that many sheets
     std::shared_ptr<const TfmMain::TVariable> registry;

@@ -7,6 +7,7 @@
 // must replay to the same state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -118,7 +119,9 @@ Reached StateOf(const TestGame& game, std::int64_t tick) {
 // each was read; the disk is then set back as it now stands.
 Reached FreshRun(const TempDir& dir, const std::vector<Action>& timeline, const std::map<std::string, std::string>& first,
                  const std::map<std::string, std::string>& now, std::int64_t tick) {
-    for (const auto& [file, bytes] : first) dir.Write(file, bytes);
+    const bool writes = std::any_of(timeline.begin(), timeline.end(), [](const Action& a) { return !a.file.empty(); });
+    if (writes)
+        for (const auto& [file, bytes] : first) dir.Write(file, bytes);
     TestGame fresh;
     fresh.Show();
     std::size_t next = 0;
@@ -133,7 +136,8 @@ Reached FreshRun(const TempDir& dir, const std::vector<Action>& timeline, const 
         fresh.Period();
         act(p);
     }
-    for (const auto& [file, bytes] : now) dir.Write(file, bytes);
+    if (writes)
+        for (const auto& [file, bytes] : now) dir.Write(file, bytes);
     return StateOf(fresh, tick);
 }
 
@@ -203,7 +207,9 @@ TEST(HistoryProperty, SteppingBackReachesExactlyWhereAFreshRunIs) {
                     }
                 } else {
                     ++alongTheFuture;
-                    if (r.Chance(0.3)) ASSERT_NO_FATAL_FAILURE(check("a period along the future"));
+                    if (r.Chance(0.3)) {
+                        ASSERT_NO_FATAL_FAILURE(check("a period along the future"));
+                    }
                 }
             } else if (what < 90) {
                 const std::int64_t k = r.Chance(0.7) ? r.Int(1, 3) : r.Int(1, 80);
