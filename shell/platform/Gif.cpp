@@ -18,6 +18,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "shell/platform/Files.h"
+
 namespace {
 
 using Pixel = std::uint32_t;  // as TBitmap stores it: 0xFFBBGGRR, bytes R, G, B, 255
@@ -140,7 +142,8 @@ std::unique_ptr<ColorMapObject, ColourMapFree> ColourMap(const std::vector<Pixel
 
 struct GifWriter::State {
     int periodMs = 125;
-    std::FILE* file = nullptr;
+    WholeFile file;  // written beside its place, moved there when the clip is complete
+    bool open = false;
     GifFileType* gif = nullptr;
     std::string error;  // the first failure
     int writeErrno = 0;  // why the file took fewer bytes than it was given
@@ -160,9 +163,10 @@ struct GifWriter::State {
 
     static int Write(GifFileType* gif, const GifByteType* bytes, int length) {
         auto* self = static_cast<State*>(gif->UserData);
-        const std::size_t written = std::fwrite(bytes, 1, static_cast<std::size_t>(length), self->file);
-        if (written != static_cast<std::size_t>(length) && self->writeErrno == 0) self->writeErrno = errno ? errno : EIO;
-        return static_cast<int>(written);
+        if (self->file.Write(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length))))
+            return length;
+        if (self->writeErrno == 0) self->writeErrno = errno ? errno : EIO;
+        return 0;
     }
 
     // The hundredths of a second that frame n shows: the period, rounded so that the clip's
@@ -238,21 +242,21 @@ GifWriter::GifWriter(int periodMs) : FState(std::make_unique<State>()) { FState-
 
 GifWriter::~GifWriter() {
     std::string ignored;
-    if (FState->file != nullptr) Close(&ignored);
+    if (FState->open) Close(&ignored);
 }
 
 bool GifWriter::Open(const std::string& path, std::string* error) {
     State& s = *FState;
-    s.file = std::fopen(path.c_str(), "wb");
-    if (s.file == nullptr) {
-        if (error != nullptr) *error = std::strerror(errno);
+    if (const auto failed = s.file.Open(path)) {
+        if (error != nullptr) *error = *failed;
         return false;
     }
+    s.open = true;
     int code = 0;
     s.gif = EGifOpen(&s, State::Write, &code);
     if (s.gif == nullptr) {
-        std::fclose(s.file);
-        s.file = nullptr;
+        s.file.Abandon();
+        s.open = false;
         if (error != nullptr) *error = GifErrorString(code);
         return false;
     }
@@ -313,10 +317,11 @@ bool GifWriter::Close(std::string* error) {
         if (EGifCloseFile(s.gif, &code) != GIF_OK) s.Fail(s.writeErrno != 0 ? std::strerror(s.writeErrno) : GifErrorString(code));
         s.gif = nullptr;
     }
-    if (s.file != nullptr) {
-        errno = 0;
-        if (std::fclose(s.file) != 0) s.Fail(std::strerror(errno));
-        s.file = nullptr;
+    if (s.open) {
+        // A clip that failed leaves nothing behind; a finished one takes the file's place.
+        if (!s.error.empty()) s.file.Abandon();
+        else if (const auto failed = s.file.Finish()) s.Fail(*failed);
+        s.open = false;
     }
     if (!s.error.empty() && error != nullptr) *error = s.error;
     return s.error.empty();
