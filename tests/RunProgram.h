@@ -1,10 +1,12 @@
 // Runs the built program (QUENWICK_BINARY) in the current folder and catches its exit status,
-// standard output and standard error.
+// standard output and standard error; optionally with a bound on the size of the files it writes.
 #pragma once
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,7 +27,9 @@ struct ProgramResult {
     std::string err;
 };
 
-inline ProgramResult RunProgram(const std::vector<std::string>& args) {
+// maxFileBytes: the program can write no file larger (RLIMIT_FSIZE, with SIGXFSZ ignored so that
+// a write past it fails with EFBIG as on a full disk); 0: no bound.
+inline ProgramResult RunProgram(const std::vector<std::string>& args, rlim_t maxFileBytes = 0) {
     namespace fs = std::filesystem;
     const std::string tag = std::to_string(getpid());
     const fs::path outFile = fs::temp_directory_path() / ("quenwick-run-out-" + tag);
@@ -42,7 +46,23 @@ inline ProgramResult RunProgram(const std::vector<std::string>& args) {
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
     ProgramResult r;
+    // The child inherits the bound and the ignored signal; this process gets its own back.
+    rlimit oldLimit{};
+    struct sigaction oldAction {};
+    if (maxFileBytes != 0) {
+        getrlimit(RLIMIT_FSIZE, &oldLimit);
+        rlimit bound = oldLimit;
+        bound.rlim_cur = maxFileBytes;
+        setrlimit(RLIMIT_FSIZE, &bound);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &oldAction);
+    }
     const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    if (maxFileBytes != 0) {
+        setrlimit(RLIMIT_FSIZE, &oldLimit);
+        sigaction(SIGXFSZ, &oldAction, nullptr);
+    }
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         ADD_FAILURE() << "cannot start " << QUENWICK_BINARY;

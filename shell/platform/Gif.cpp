@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "shell/platform/Files.h"
+#include "shell/platform/Pixels.h"
 
 namespace {
 
@@ -288,20 +289,10 @@ bool GifWriter::Add(const TBitmap& frame) {
     } else {
         // The rectangle around the pixels that changed; an unchanged frame still takes its time,
         // as one transparent pixel.
-        int left = s.width, top = s.height, right = -1, bottom = -1;
-        for (int y = 0; y < s.height; ++y) {
-            const Pixel* now = pixels.data() + static_cast<std::size_t>(y) * s.width;
-            const Pixel* was = s.previous.data() + static_cast<std::size_t>(y) * s.width;
-            if (std::memcmp(now, was, static_cast<std::size_t>(s.width) * sizeof(Pixel)) == 0) continue;
-            int x0 = 0, x1 = s.width - 1;
-            while (now[x0] == was[x0]) ++x0;
-            while (now[x1] == was[x1]) --x1;
-            left = std::min(left, x0), right = std::max(right, x1);
-            top = std::min(top, y), bottom = y;
-        }
+        const std::optional<PixelRect> changed = ChangedRect(pixels.data(), s.previous.data(), s.width, s.height);
         const auto unchanged = [&](std::size_t at) { return pixels[at] == s.previous[at]; };
-        if (right < 0) ok = s.PutImage(pixels.data(), 0, 0, 1, 1, false, [](std::size_t) { return true; });
-        else ok = s.PutImage(pixels.data(), left, top, right - left + 1, bottom - top + 1, false, unchanged);
+        if (!changed) ok = s.PutImage(pixels.data(), 0, 0, 1, 1, false, [](std::size_t) { return true; });
+        else ok = s.PutImage(pixels.data(), changed->left, changed->top, changed->width, changed->height, false, unchanged);
     }
     if (!ok) return false;
     s.previous = std::move(pixels);

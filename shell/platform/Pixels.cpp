@@ -10,6 +10,11 @@
 #define QW_X86_LOOPS 1
 #include <immintrin.h>
 #endif
+// WebAssembly's 128-bit vectors, when the build enables them (the web engine's does).
+#if defined(__EMSCRIPTEN__) && defined(__wasm_simd128__)
+#define QW_WASM_LOOPS 1
+#include <wasm_simd128.h>
+#endif
 
 void CoverageMask::Reset(int width, int firstRow, int rows) {
     width = std::max(width, 0);
@@ -165,6 +170,67 @@ QW_TARGET inline void FillOpen(std::uint32_t* d, std::uint32_t v, std::uint64_t 
 
 #endif
 
+#ifdef QW_WASM_LOOPS
+
+// WebAssembly SIMD128: four pixels a vector. It has no masked store: a run's last pixels are one
+// vector that overlaps the ones before (the same values again), and open pixels are merged into a
+// vector read from the row (bitselect) where that vector lies within the run.
+namespace simd128 {
+
+#define QW_TARGET
+
+inline void CopyPixels(std::uint32_t* d, const std::uint32_t* s, int n) {
+    if (n < 4) {
+        for (int i = 0; i < n; ++i) d[i] = s[i];
+        return;
+    }
+    int q = 0;
+    for (; q + 4 <= n; q += 4) wasm_v128_store(d + q, wasm_v128_load(s + q));
+    if (q < n) wasm_v128_store(d + n - 4, wasm_v128_load(s + n - 4));
+}
+inline void FillPixels(std::uint32_t* d, std::uint32_t v, int n) {
+    if (n < 4) {
+        for (int i = 0; i < n; ++i) d[i] = v;
+        return;
+    }
+    const v128_t c = wasm_u32x4_splat(v);
+    int q = 0;
+    for (; q + 4 <= n; q += 4) wasm_v128_store(d + q, c);
+    if (q < n) wasm_v128_store(d + n - 4, c);
+}
+// Lane i all ones where bit i of the index is set.
+inline v128_t BitLanes(unsigned k) {
+    return wasm_i32x4_make(k & 1 ? -1 : 0, k & 2 ? -1 : 0, k & 4 ? -1 : 0, k & 8 ? -1 : 0);
+}
+inline void CopyOpen(std::uint32_t* d, const std::uint32_t* s, std::uint64_t open, int n) {
+    int q = 0;
+    for (; q + 4 <= n; q += 4) {
+        const auto k = static_cast<unsigned>((open >> q) & 0xF);
+        if (k == 0xF) wasm_v128_store(d + q, wasm_v128_load(s + q));
+        else if (k != 0) wasm_v128_store(d + q, wasm_v128_bitselect(wasm_v128_load(s + q), wasm_v128_load(d + q), BitLanes(k)));
+    }
+    for (; q < n; ++q)
+        if ((open >> q) & 1) d[q] = s[q];
+}
+inline void FillOpen(std::uint32_t* d, std::uint32_t v, std::uint64_t open, int n) {
+    const v128_t c = wasm_u32x4_splat(v);
+    int q = 0;
+    for (; q + 4 <= n; q += 4) {
+        const auto k = static_cast<unsigned>((open >> q) & 0xF);
+        if (k == 0xF) wasm_v128_store(d + q, c);
+        else if (k != 0) wasm_v128_store(d + q, wasm_v128_bitselect(c, wasm_v128_load(d + q), BitLanes(k)));
+    }
+    for (; q < n; ++q)
+        if ((open >> q) & 1) d[q] = v;
+}
+
+#include "shell/platform/PixelLoops.inc"
+#undef QW_TARGET
+
+}  // namespace simd128
+
+#endif
+
 struct PathInfo {
     PixelPath path;
     const char* name;
@@ -177,6 +243,9 @@ constexpr PathInfo kPaths[] = {
     {PixelPath::Avx2, "avx2", &avx2::kLoops},
     {PixelPath::Avx512, "avx512", &avx512::kLoops},
 #endif
+#ifdef QW_WASM_LOOPS
+    {PixelPath::Simd128, "simd128", &simd128::kLoops},
+#endif
 };
 
 bool Runs(PixelPath path) {
@@ -185,6 +254,9 @@ bool Runs(PixelPath path) {
     const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
     if (path == PixelPath::Avx2) return avx2;
     if (path == PixelPath::Avx512) return avx2 && __builtin_cpu_supports("avx512f");
+#endif
+#ifdef QW_WASM_LOOPS
+    if (path == PixelPath::Simd128) return true;  // chosen when the engine was built
 #endif
     return false;
 }
@@ -228,6 +300,7 @@ const char* PixelPathName(PixelPath path) {
         case PixelPath::Portable: return "portable";
         case PixelPath::Avx2: return "avx2";
         case PixelPath::Avx512: return "avx512";
+        case PixelPath::Simd128: return "simd128";
     }
     return "?";
 }
@@ -264,3 +337,39 @@ void DrawRunsUncovered(TBitmap& frame, CoverageMask& mask, const ImageRuns& imag
 }
 
 void FillUncovered(TBitmap& frame, CoverageMask& mask, TColor fill) { Use().fillUncovered(frame, mask, StoredPixel(fill)); }
+
+namespace {
+
+// The first column where two rows of n pixels differ, or n: blocks of pixels compared at once,
+// then the block's pixels one by one.
+int FirstDifference(const std::uint32_t* a, const std::uint32_t* b, int n) {
+    constexpr int kBlock = 16;
+    int x = 0;
+    for (; x + kBlock <= n; x += kBlock) {
+        std::uint32_t d = 0;
+        for (int i = 0; i < kBlock; ++i) d |= a[x + i] ^ b[x + i];
+        if (d != 0) break;
+    }
+    while (x < n && a[x] == b[x]) ++x;
+    return x;
+}
+
+}  // namespace
+
+std::optional<PixelRect> ChangedRect(const std::uint32_t* now, const std::uint32_t* was, int width, int height) {
+    int left = width, right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* a = now + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        const std::uint32_t* b = was + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        const int first = FirstDifference(a, b, width);
+        if (first == width) continue;
+        int last = width - 1;
+        while (a[last] == b[last]) --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        if (top < 0) top = y;
+        bottom = y;
+    }
+    if (top < 0) return std::nullopt;
+    return PixelRect{left, top, right - left + 1, bottom - top + 1};
+}
