@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ namespace {
 
 // The page's stage file, as an error's place names it.
 constexpr const char* kStagePath = "Stage4.dat";
+// The rows of a band whose changes qw_frame hands out as one rectangle.
+constexpr int kFrameBandRows = 32;
 
 struct WebGame {
     GameSession session{"quenwick", kStagePath};
@@ -121,11 +124,14 @@ EMSCRIPTEN_KEEPALIVE void qw_release_keys() {
 }
 
 // The picture the window would show now, R, G, B, 255 a pixel, and what of it changed since the
-// page last got it: rect gets its width and height, then the changed rectangle's left, top, width
-// and height (a width of 0: nothing changed). Comparing costs a pass over the picture, so it is
-// made only after a new frame or a new size.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* qw_frame(int* rect) {
-    if (!game) return nullptr;
+// page last got it. size gets its width and height, pixels the address of its first pixel; the
+// result is the changed rectangles as [count, left, top, width, height, ...]: each band of rows
+// has its own, so that sprites far apart do not make one large rectangle. Comparing costs a pass
+// over the picture, so it is made only after a new frame or a new size.
+EMSCRIPTEN_KEEPALIVE const std::int32_t* qw_frame(int* size, const std::uint32_t** pixels) {
+    static std::vector<std::int32_t> rects;
+    rects.assign(1, 0);
+    if (!game) return rects.data();
     WebGame& g = *game;
     const TfmMain& form = *g.session.form;
     // The frame in view is read where it was composed; before the first one, white.
@@ -137,25 +143,34 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* qw_frame(int* rect) {
     }
     const int w = shown->Width(), h = shown->Height();
     const std::uint32_t* now = shown->Data().data();
-    PixelRect changed;
+    size[0] = w;
+    size[1] = h;
+    *pixels = now;
+    const auto add = [&](const PixelRect& r) {
+        rects.insert(rects.end(), {r.left, r.top, r.width, r.height});
+        ++rects[0];
+    };
     if (w != g.sentWidth || h != g.sentHeight) {
         g.sent.assign(now, now + static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
         g.sentWidth = w;
         g.sentHeight = h;
-        changed = {0, 0, w, h};
+        if (w > 0 && h > 0) add({0, 0, w, h});
     } else if (g.newFrame) {
-        if (const std::optional<PixelRect> r = ChangedRect(now, g.sent.data(), w, h)) {
-            changed = *r;
+        for (int top = 0; top < h; top += kFrameBandRows) {
+            const int rows = std::min(kFrameBandRows, h - top);
+            const std::size_t at = static_cast<std::size_t>(top) * static_cast<std::size_t>(w);
+            std::optional<PixelRect> r = ChangedRect(now + at, g.sent.data() + at, w, rows);
+            if (!r) continue;
+            r->top += top;
             for (int y = r->top; y < r->top + r->height; ++y) {
-                const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(r->left);
-                std::memcpy(g.sent.data() + at, now + at, static_cast<std::size_t>(r->width) * sizeof(std::uint32_t));
+                const std::size_t from = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(r->left);
+                std::memcpy(g.sent.data() + from, now + from, static_cast<std::size_t>(r->width) * sizeof(std::uint32_t));
             }
+            add(*r);
         }
     }
     g.newFrame = false;
-    const int out[6] = {w, h, changed.left, changed.top, changed.width, changed.height};
-    std::copy(out, out + 6, rect);
-    return reinterpret_cast<const std::uint8_t*>(now);
+    return rects.data();
 }
 
 EMSCRIPTEN_KEEPALIVE double qw_tick_count() { return game ? static_cast<double>(game->session.form->TickCount) : 0; }
