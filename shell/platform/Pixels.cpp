@@ -198,10 +198,13 @@ inline void FillPixels(std::uint32_t* d, std::uint32_t v, int n) {
     for (; q + 4 <= n; q += 4) wasm_v128_store(d + q, c);
     if (q < n) wasm_v128_store(d + n - 4, c);
 }
-// Lane i all ones where bit i of the index is set.
-inline v128_t BitLanes(unsigned k) {
-    return wasm_i32x4_make(k & 1 ? -1 : 0, k & 2 ? -1 : 0, k & 4 ? -1 : 0, k & 8 ? -1 : 0);
-}
+// Lane i all ones where bit i of k is set, 0 <= k < 16.
+alignas(16) constexpr std::uint32_t kBitLanes[16][4] = {
+    {0, 0, 0, 0}, {~0u, 0, 0, 0}, {0, ~0u, 0, 0}, {~0u, ~0u, 0, 0}, {0, 0, ~0u, 0}, {~0u, 0, ~0u, 0},
+    {0, ~0u, ~0u, 0}, {~0u, ~0u, ~0u, 0}, {0, 0, 0, ~0u}, {~0u, 0, 0, ~0u}, {0, ~0u, 0, ~0u}, {~0u, ~0u, 0, ~0u},
+    {0, 0, ~0u, ~0u}, {~0u, 0, ~0u, ~0u}, {0, ~0u, ~0u, ~0u}, {~0u, ~0u, ~0u, ~0u},
+};
+inline v128_t BitLanes(unsigned k) { return wasm_v128_load(kBitLanes[k]); }
 inline void CopyOpen(std::uint32_t* d, const std::uint32_t* s, std::uint64_t open, int n) {
     int q = 0;
     for (; q + 4 <= n; q += 4) {
