@@ -186,10 +186,11 @@ TEST(Sha256, KnownDigests) {
 
 // ---- The program ----
 
+// A small stage, and the program's output files. Exports need the web engine; without it those
+// cases are skipped.
 class ExportCli : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!QUENWICK_WEB) GTEST_SKIP() << "this build has no web engine";
         fs::create_directory(stage);
         WriteFile(stage / "Stage4.dat", "/Chr Player\nPos,4,4\n/Start\nBack,map.bmp\nData,map.bmp\n");
         // Noise, so that a picture of it does not compress to a few bytes.
@@ -207,6 +208,7 @@ protected:
 };
 
 TEST_F(ExportCli, PrintsWhatThePageCarriesAndTheTitleIsTheFolders) {
+    if (!QUENWICK_WEB) GTEST_SKIP() << "this build has no web engine";
     const ProgramResult r = RunProgram({"--export-web", "out", stage.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -228,6 +230,7 @@ TEST_F(ExportCli, PrintsWhatThePageCarriesAndTheTitleIsTheFolders) {
 }
 
 TEST_F(ExportCli, RefusalsSayWhyAndWriteNothing) {
+    if (!QUENWICK_WEB) GTEST_SKIP() << "this build has no web engine";
     WriteFile(dir.Path() / "secret.bmp", "x");
     struct Case {
         const char* what;
@@ -270,6 +273,7 @@ TEST_F(ExportCli, AnOutputThatCannotBeWrittenSaysWhyAndLeavesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (!QUENWICK_WEB && c.args.front() == "--export-web") continue;
         const std::set<std::string> before = Entries(dir.Path());
         const ProgramResult r = RunProgram(c.args, c.maxFileBytes);
         EXPECT_EQ(r.status, 2);
@@ -298,6 +302,7 @@ TEST_F(ExportCli, AnEmptyFileNameIsAUsageError) {
 }
 
 TEST_F(ExportCli, WhatAnInterruptedExportLeftDoesNotStopTheNext) {
+    if (!QUENWICK_WEB) GTEST_SKIP() << "this build has no web engine";
     fs::create_directory(dir.Path() / "out");
     WriteFile(dir.Path() / "out" / ".index.html.a1B2c3", "<!DOCTYPE html><html><head>");
     const ProgramResult r = RunProgram({"--export-web", "out", stage.string()});
@@ -310,6 +315,7 @@ TEST_F(ExportCli, WhatAnInterruptedExportLeftDoesNotStopTheNext) {
 }
 
 TEST_F(ExportCli, APageTooLargeForPhonesIsWrittenWithAWarning) {
+    if (!QUENWICK_WEB) GTEST_SKIP() << "this build has no web engine";
     // Bytes that do not compress: the page grows by a third over them, as base64.
     std::string noise(33u << 20, '\0');
     std::uint32_t x = 2463534242u;
