@@ -24,9 +24,7 @@ FrameOrder FrameComposer::Compose(TBitmap& frame, const TImageList& background, 
         std::int64_t area = 0;
         for (const PlacedImage& p : layers) area += ClippedArea(p, frame);
         const double overdraw = static_cast<double>(area) / (static_cast<double>(frame.Width()) * frame.Height());
-        const PixelPath path = CurrentPixelPath();
-        const bool masked = path == PixelPath::Avx2 || path == PixelPath::Avx512;
-        const double pays = masked ? kFrontToBackOverdraw : kFrontToBackOverdrawUnmasked;
+        const double pays = CurrentPixelPath() == PixelPath::Portable ? kFrontToBackOverdrawPortable : kFrontToBackOverdraw;
         order = overdraw >= pays ? FrameOrder::FrontToBack : FrameOrder::BackToFront;
     }
     if (order == FrameOrder::FrontToBack) FrontToBack(frame, background, behind, layers);

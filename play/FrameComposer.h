@@ -22,10 +22,9 @@ public:
                        std::span<const PlacedImage> layers, FrameOrder order);
 
     // Front to back pays once the sprites' rectangles cover the frame this many times over: on
-    // the paths with masked stores (AVX2, AVX-512), and on those without (portable, SIMD128),
-    // whose masked copies are slower.
+    // the vector paths, and on the portable one, whose masked copies are slower.
     static constexpr double kFrontToBackOverdraw = 4.0;
-    static constexpr double kFrontToBackOverdrawUnmasked = 16.0;
+    static constexpr double kFrontToBackOverdrawPortable = 16.0;
 
 private:
     void BackToFront(TBitmap& frame, const TImageList& background, const PlacedImage* behind,

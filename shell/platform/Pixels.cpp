@@ -40,17 +40,6 @@ struct Loops {
     void (*fillUncovered)(TBitmap&, CoverageMask&, std::uint32_t);
 };
 
-// Any processor: copies and fills of whole spans.
-namespace portable {
-
-#define QW_TARGET
-
-inline void CopyPixels(std::uint32_t* d, const std::uint32_t* s, int n) {
-    if (n > 0) std::memcpy(d, s, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
-}
-inline void FillPixels(std::uint32_t* d, std::uint32_t v, int n) {
-    if (n > 0) std::fill_n(d, n, v);
-}
 // The spans of consecutive set bits of open, each as f(first, length).
 template <class F>
 inline void ForEachSpan(std::uint64_t open, F&& f) {
@@ -61,6 +50,18 @@ inline void ForEachSpan(std::uint64_t open, F&& f) {
         f(s, len);
         open = s + len >= 64 ? 0 : open & (~std::uint64_t{0} << (s + len));
     }
+}
+
+// Any processor: copies and fills of whole spans.
+namespace portable {
+
+#define QW_TARGET
+
+inline void CopyPixels(std::uint32_t* d, const std::uint32_t* s, int n) {
+    if (n > 0) std::memcpy(d, s, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
+}
+inline void FillPixels(std::uint32_t* d, std::uint32_t v, int n) {
+    if (n > 0) std::fill_n(d, n, v);
 }
 inline void CopyOpen(std::uint32_t* d, const std::uint32_t* s, std::uint64_t open, int) {
     ForEachSpan(open, [&](int from, int n) { CopyPixels(d + from, s + from, n); });
@@ -173,8 +174,8 @@ QW_TARGET inline void FillOpen(std::uint32_t* d, std::uint32_t v, std::uint64_t 
 #ifdef QW_WASM_LOOPS
 
 // WebAssembly SIMD128: four pixels a vector. It has no masked store: a run's last pixels are one
-// vector that overlaps the ones before (the same values again), and open pixels are merged into a
-// vector read from the row (bitselect) where that vector lies within the run.
+// vector that overlaps the ones before (the same values again), and the open pixels of a piece are
+// copied span by span.
 namespace simd128 {
 
 #define QW_TARGET
@@ -198,33 +199,16 @@ inline void FillPixels(std::uint32_t* d, std::uint32_t v, int n) {
     for (; q + 4 <= n; q += 4) wasm_v128_store(d + q, c);
     if (q < n) wasm_v128_store(d + n - 4, c);
 }
-// Lane i all ones where bit i of k is set, 0 <= k < 16.
-alignas(16) constexpr std::uint32_t kBitLanes[16][4] = {
-    {0, 0, 0, 0}, {~0u, 0, 0, 0}, {0, ~0u, 0, 0}, {~0u, ~0u, 0, 0}, {0, 0, ~0u, 0}, {~0u, 0, ~0u, 0},
-    {0, ~0u, ~0u, 0}, {~0u, ~0u, ~0u, 0}, {0, 0, 0, ~0u}, {~0u, 0, 0, ~0u}, {0, ~0u, 0, ~0u}, {~0u, ~0u, 0, ~0u},
-    {0, 0, ~0u, ~0u}, {~0u, 0, ~0u, ~0u}, {0, ~0u, ~0u, ~0u}, {~0u, ~0u, ~0u, ~0u},
-};
-inline v128_t BitLanes(unsigned k) { return wasm_v128_load(kBitLanes[k]); }
-inline void CopyOpen(std::uint32_t* d, const std::uint32_t* s, std::uint64_t open, int n) {
-    int q = 0;
-    for (; q + 4 <= n; q += 4) {
-        const auto k = static_cast<unsigned>((open >> q) & 0xF);
-        if (k == 0xF) wasm_v128_store(d + q, wasm_v128_load(s + q));
-        else if (k != 0) wasm_v128_store(d + q, wasm_v128_bitselect(wasm_v128_load(s + q), wasm_v128_load(d + q), BitLanes(k)));
+// Open pixels come in spans: each copied or filled as a run of its own.
+inline void CopyOpen(std::uint32_t* d, const std::uint32_t* s, std::uint64_t open, int) {
+    if (open == ~std::uint64_t{0}) {
+        CopyPixels(d, s, 64);
+        return;
     }
-    for (; q < n; ++q)
-        if ((open >> q) & 1) d[q] = s[q];
+    ForEachSpan(open, [&](int from, int n) { CopyPixels(d + from, s + from, n); });
 }
-inline void FillOpen(std::uint32_t* d, std::uint32_t v, std::uint64_t open, int n) {
-    const v128_t c = wasm_u32x4_splat(v);
-    int q = 0;
-    for (; q + 4 <= n; q += 4) {
-        const auto k = static_cast<unsigned>((open >> q) & 0xF);
-        if (k == 0xF) wasm_v128_store(d + q, c);
-        else if (k != 0) wasm_v128_store(d + q, wasm_v128_bitselect(c, wasm_v128_load(d + q), BitLanes(k)));
-    }
-    for (; q < n; ++q)
-        if ((open >> q) & 1) d[q] = v;
+inline void FillOpen(std::uint32_t* d, std::uint32_t v, std::uint64_t open, int) {
+    ForEachSpan(open, [&](int from, int n) { FillPixels(d + from, v, n); });
 }
 
 #include "shell/platform/PixelLoops.inc"

@@ -796,13 +796,14 @@ test("the page runs under its policy: its own script, its WebAssembly and its wo
 });
 
 test("the drawing loops give the native program's pixels in the page, with vectors and without", async () => {
-  // Many sprites with holes, over each other and over every edge: drawn back to front, and front to
-  // back once they cover the frame several times over.
+  // Sprites with holes, over each other and over every edge. Their cells cover the frame less than
+  // once, about 6 and about 19 times over: back to front on every path, then front to back with
+  // vectors only (from 4 times over), then front to back on both (from 16).
   const sheet = bmp24(64, 24, (x, y) => ((x * 7 + y * 3) % 11 < 3 ? YELLOW : 0x102030 * (1 + (x % 5)) + y));
   const files = { "map.bmp": bmp24(101, 67, () => RED), "back.bmp": bmp24(101, 67, (x, y) => ((x ^ y) & 8 ? YELLOW : GREY)),
                   "sheet.bmp": sheet };
   const runs = {};
-  for (const [name, count] of [["sparse", 6], ["crowded", 90]]) {
+  for (const [name, count] of [["sparse", 6], ["crowded", 400], ["packed", 1200]]) {
     let s = "/Chr Player\nImage,sheet.bmp,21,23\nPos,50,30\nMotion,0,1,2\n";
     for (let i = 0; i < count; ++i)
       s += `/Chr C${i}\nImage,sheet.bmp,${5 + (i % 17)},${3 + (i % 21)}\nPos,${(i * 37) % 121 - 10},${(i * 23) % 87 - 10}\nMotion,0,1,2\n`;
