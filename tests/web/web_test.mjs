@@ -5,7 +5,7 @@
 // own recording natively and comparing the pictures pixel for pixel; it carries only the stage's
 // files, never freezes, lets no key stick, fits a phone and runs under its security policy.
 //
-//   node web_test.mjs QUENWICK_BINARY SOURCE_DIR
+//   node web_test.mjs QUENWICK_BINARY SOURCE_DIR BMP_DECODE
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
