@@ -1,10 +1,12 @@
 // The web page against the native program, in one run of this script: the tick of bench_tick's
 // busy stage (500 animated 64 x 64 sprites on a 640 x 480 keyed background), the time the
 // exported demo page takes to its first frame in headless Chromium from file:// against the
-// native window's first paint (under Xvfb), and the page's weight against the demo folder.
+// native window's first paint (under Xvfb), the page's weight against the demo folder, and the
+// cost of a frame of a 4096 x 4096 map in the page (the engine's step in its worker: the tick and
+// what changed of the picture; then the page's drawing of it).
 //
 //   node bench/web_bench.mjs build/quenwick [ROUNDS]     (after npm ci --prefix tests/web)
-import { spawnSync } from "node:child_process";
+import { execSync, spawnSync } from "node:child_process";
 import { mkdtempSync, mkdirSync, writeFileSync, statSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve, dirname } from "node:path";
@@ -55,6 +57,23 @@ const wall = (args, opts) => {
   if (r.status !== 0) throw new Error(`quenwick ${args.join(" ")} exited ${r.status}`);
   return Number(process.hrtime.bigint() - t0) / 1e6;
 };
+
+// A 4096 x 4096 map with a few animated sprites far apart.
+function writeBigStage(dir) {
+  const S = 4096, CELL = 64, YELLOW = 0xffff00;
+  mkdirSync(dir, { recursive: true });
+  writeFileSync(join(dir, "bg.bmp"), bmp24(S, S, (x, y) => ((x >> 5) + (y >> 5)) % 7 === 0 ? YELLOW : 0x206020 + ((x ^ y) & 63)));
+  writeFileSync(join(dir, "map.bmp"), bmp24(S, S, () => 0xff0000));
+  writeFileSync(join(dir, "spr.bmp"), bmp24(CELL * 4, CELL, (x, y) => {
+    const cx = (x % CELL) - 32, cy = y - 32;
+    return cx * cx + cy * cy < 28 * 28 ? 0xc05030 + Math.floor(x / CELL) * 0x100000 : YELLOW;
+  }));
+  let s = "/Chr Player\nImage,spr.bmp,64,64\nPos,2000,2000\nMotion,0,1,2,3\n";
+  for (let i = 0; i < 8; ++i) s += `/Chr C${i}\nImage,spr.bmp,64,64\nPos,${300 + i * 450},${500 + i * 400}\nMotion,0,1,2,3\n`;
+  writeFileSync(join(dir, "Stage4.dat"), s + "/Start\nBack,bg.bmp\nData,map.bmp\n");
+}
+
+console.log(`CPU: ${execSync("lscpu").toString().match(/Model name:\s*(.*)/)?.[1] ?? "?"}, ${execSync("nproc").toString().trim()} cores`);
 
 // Enough ticks that a process start's jitter (tens of ms) stays small beside the ticking itself.
 const TICKS = 2000;
@@ -118,5 +137,25 @@ const folderBytes = (dir) => readdirSync(dir, { withFileTypes: true }).reduce(
 const pageBytes = statSync(join(work, "demo-page", "index.html")).size;
 const demoBytes = folderBytes(demo);
 console.log(`demo page ${pageBytes} bytes, demo folder ${demoBytes} bytes: ${fmt(pageBytes / demoBytes)}x`);
+
+// A frame of a 4096 x 4096 map: the page plays it for two seconds a round; each round gives the
+// medians of its frames.
+const big = join(work, "big");
+writeBigStage(big);
+const bigPage = await browser.newPage({ viewport: { width: 1024, height: 768 } });
+await bigPage.goto(exportPage(big, join(work, "big-page")));
+await bigPage.waitForFunction(() => !document.getElementById("picture").hidden, null, { timeout: 300_000 });
+const step = [], drawn = [], frame = [];
+for (let r = 0; r < rounds; ++r) {
+  await bigPage.evaluate(() => window.quenwick.frameTimes());
+  await bigPage.waitForTimeout(2000);
+  const times = await bigPage.evaluate(() => window.quenwick.frameTimes());
+  step.push(stats(times.map((t) => t.tick)).median);
+  drawn.push(stats(times.map((t) => t.draw)).median);
+  frame.push(stats(times.map((t) => t.tick + t.draw)).median);
+}
+show("4096 x 4096: the engine's step (tick, changes)", step, " ms");
+show("4096 x 4096: the page's drawing", drawn, " ms");
+show("4096 x 4096: a frame in all", frame, " ms");
 await browser.close();
 rmSync(work, { recursive: true, force: true });

@@ -38,38 +38,38 @@ void TfmMain::LoadStage(const std::string& stage) {
     std::vector<BlockRun> runs;
     TChara* current = nullptr;
     std::size_t currentIndex = 0;
-    ForEachStageLine(shared->content, [&](std::string_view line, std::size_t number) {
-        if (IsBlankLine(line)) return;
-        if (!line.starts_with(kTagMark)) {
-            if (current == nullptr) return;
+    ForEachBlockLine(
+        shared->content,
+        [&](const TagLine& tag, TagBlock block) {
+            switch (block) {
+                case TagBlock::None: current = nullptr; break;
+                case TagBlock::Start:
+                    current = FStart;
+                    currentIndex = 0;
+                    break;
+                case TagBlock::Player:
+                    current = FPlayer;
+                    currentIndex = 1;
+                    break;
+                case TagBlock::Same: break;  // the current block goes on, with the tag's flags
+                case TagBlock::New:
+                    current = AppendChara();
+                    currentIndex = FCharas.size() - 1;
+                    if (!tag.name.empty()) FVariable->Put(tag.name, static_cast<std::int32_t>(currentIndex));
+                    break;
+            }
+            if (current != nullptr) {
+                current->IsChr = tag.isChr;
+                current->IsEvt = tag.isEvt;
+            }
+        },
+        [&](std::string_view line, std::size_t number) {
             const bool continues = !runs.empty() && runs.back().block == currentIndex &&
                                    runs.back().first + static_cast<std::size_t>(runs.back().count) == shared->items.size();
             if (!continues) runs.push_back({currentIndex, shared->items.size(), 0});
             shared->items.push_back({line, static_cast<int>(number)});
             ++runs.back().count;
-            return;
-        }
-        const TagLine tag = ReadTagLine(line);
-        if (tag.name.starts_with("*")) {
-            current = nullptr;  // the lines up to the next tag are dropped
-        } else if (tag.name == kStartName) {
-            current = FStart;
-            currentIndex = 0;
-        } else if (tag.name == kPlayerName) {
-            current = FPlayer;
-            currentIndex = 1;
-        } else if (tag.name.starts_with(kTagMark)) {
-            // A name that begins with "/": the current block goes on, with the tag's flags.
-        } else {
-            current = AppendChara();
-            currentIndex = FCharas.size() - 1;
-            if (!tag.name.empty()) FVariable->Put(tag.name, static_cast<std::int32_t>(currentIndex));
-        }
-        if (current != nullptr) {
-            current->IsChr = tag.isChr;
-            current->IsEvt = tag.isEvt;
-        }
-    });
+        });
     // A block whose lines stand in one run shares them; a block that later tags named again
     // (Start and Player can be continued) gets its own copy of its runs.
     std::vector<int> runsOf(FCharas.size(), 0);

@@ -48,3 +48,13 @@ TagLine ReadTagLine(std::string_view line) {
     tag.name = TrimBlanks(rest);
     return tag;
 }
+
+TagBlock BlockOfTag(std::string_view name) {
+    if (name.starts_with("*")) return TagBlock::None;
+    if (name == kStartName) return TagBlock::Start;
+    if (name == kPlayerName) return TagBlock::Player;
+    if (name.starts_with(kTagMark)) return TagBlock::Same;
+    return TagBlock::New;
+}
+
+bool IsTagLine(std::string_view line) { return line.starts_with(kTagMark); }

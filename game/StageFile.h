@@ -1,6 +1,7 @@
 // The stage file at the level of bytes and lines: its name, and its split into lines.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,8 +45,37 @@ struct TagLine {
 };
 TagLine ReadTagLine(std::string_view line);
 
+// The block that a tag line makes current, by its name: none (a name that begins with "*": the
+// body lines up to the next tag are dropped), the fixed Start or Player block (named exactly), the
+// block that was current (a name that begins with "/"), or a new block.
+enum class TagBlock : std::uint8_t { None, Start, Player, Same, New };
+TagBlock BlockOfTag(std::string_view name);
+
 // True when nothing but bytes 0x00..0x20 is left after trimming both ends.
 bool IsBlankLine(std::string_view line);
 
 // line with every byte of value 0x20 or less removed at both ends.
 std::string_view TrimBlanks(std::string_view line);
+
+// Whether a line is a tag line: its first byte is "/".
+bool IsTagLine(std::string_view line);
+
+// The split of a stage into blocks, as the loader reads it: in file order, blank lines skipped,
+// onTag(tag, block) for each tag line, and onBody(line, number) for each other line that goes to a
+// block; the lines before the first tag, and those after a tag that leaves no block current, go
+// nowhere and are skipped.
+template <class OnTag, class OnBody>
+void ForEachBlockLine(std::string_view content, OnTag&& onTag, OnBody&& onBody) {
+    bool inBlock = false;
+    ForEachStageLine(content, [&](std::string_view line, std::size_t number) {
+        if (IsBlankLine(line)) return;
+        if (!IsTagLine(line)) {
+            if (inBlock) onBody(line, number);
+            return;
+        }
+        const TagLine tag = ReadTagLine(line);
+        const TagBlock block = BlockOfTag(tag.name);
+        if (block != TagBlock::Same) inBlock = block != TagBlock::None;
+        onTag(tag, block);
+    });
+}

@@ -30,12 +30,7 @@ Dispatch NoTarget(const TfmMain& form, Dispatch d, const CommandDef* keyword) {
 Dispatch DispatchLine(const TfmMain& form, TfmMain::TChara* target, TokenList& tokens) {
     Dispatch d;
     d.target = target;
-    std::string_view word = tokens[0];
-    // "=" rule: the text after the first "=" becomes token 1.
-    if (const auto eq = word.find('='); eq != std::string_view::npos) {
-        tokens.Insert(1, word.substr(eq + 1));
-        word = word.substr(0, eq);
-    }
+    std::string_view word = ApplyEqualsRule(tokens);
     // "." rule: a registered block before the first "." becomes the line target.
     if (const auto dot = word.find('.'); dot != std::string_view::npos) {
         const std::string_view prefix = word.substr(0, dot);

@@ -54,6 +54,16 @@ private:
 // stands for one), a comma at the end adds an empty token; only the first 4095 bytes count.
 void Tokenise(std::string_view line, TokenList& tokens);
 
+// The "=" rule on a cut line: the text after the first "=" of token 0 (possibly empty) is inserted
+// as token 1. Returns the command word: token 0 up to that "=", or all of it.
+inline std::string_view ApplyEqualsRule(TokenList& tokens) {
+    const std::string_view word = tokens[0];
+    const auto eq = word.find('=');
+    if (eq == std::string_view::npos) return word;
+    tokens.Insert(1, word.substr(eq + 1));
+    return word.substr(0, eq);
+}
+
 // True when the line is empty or holds only bytes 0..32.
 bool IsScriptBlank(std::string_view line);
 

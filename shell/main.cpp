@@ -48,7 +48,9 @@ const char* kUsage =
     "  --scale N       window: show the picture N (1..8) times larger, pixels sharp, as far\n"
     "                  as the screen has room\n"
     "  --record FILE   window: write the session's events as an input file for --input\n"
-    "  --export-web OUT_DIR  write OUT_DIR/index.html, one web page that plays the stage\n"
+    "  --export-web OUT_DIR  write OUT_DIR/index.html, one web page that plays the stage: its\n"
+    "                  Stage4.dat and the files its lines name, nothing else\n"
+    "  --title TEXT    with --export-web: the page's title (default: the stage folder's name)\n"
     "  --replay FILE   with --export-web: the page plays the input FILE from the start, at the\n"
     "                  game's pace, until the player takes over the keys\n"
     "  --new DIR       write a small playable starter stage into DIR (new or empty)\n"
@@ -90,7 +92,7 @@ struct Request {
     bool headless = false;
     bool check = false;
     bool watch = false;
-    std::optional<std::string> ticks, input, dump, shot, gif, scale, record, exportWeb, replay, newStage, stageDir, format;
+    std::optional<std::string> ticks, input, dump, shot, gif, scale, record, exportWeb, replay, newStage, title, stageDir, format;
 };
 
 // Reads the arguments into r; a usage error comes back as its message.
@@ -104,6 +106,7 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args
         {"--shot", &Request::shot},   {"--scale", &Request::scale},   {"--record", &Request::record},
         {"--gif", &Request::gif},     {"--export-web", &Request::exportWeb}, {"--new", &Request::newStage},
         {"--replay", &Request::replay},
+        {"--title", &Request::title},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -113,6 +116,8 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args
         for (const auto& [name, slot] : valued) {
             if (a != name) continue;
             if (i + 1 >= args.size()) return a + " needs a value";
+            // An empty value is a slip (an unset variable in a script); no option takes one.
+            if (args[i + 1].empty()) return a + " needs a value, not an empty one";
             r.*slot = args[++i];
             known = true;
         }
@@ -123,6 +128,7 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args
         }
         if (a.size() > 1 && a[0] == '-') return "unknown option " + a + " (see --help)";
         if (r.stageDir) return "more than one STAGE_DIR: " + *r.stageDir + ", " + a;
+        if (a.empty()) return "STAGE_DIR needs a folder name, not an empty one";
         r.stageDir = a;
     }
     if (r.help || r.version) return std::nullopt;
@@ -135,7 +141,8 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args
         return "--watch, --scale and --record need the window, not --headless or --check";
     if (r.replay && !r.exportWeb) return "--replay goes with --export-web";
     if (r.exportWeb && (r.headless || r.check || r.watch || r.scale || r.record))
-        return "--export-web goes alone, with a STAGE_DIR and --replay at the most";
+        return "--export-web goes alone, with a STAGE_DIR, --title and --replay at the most";
+    if (r.title && !r.exportWeb) return "--title needs --export-web";
     if (r.newStage && (r.headless || r.check || r.watch || r.scale || r.record || r.exportWeb || r.stageDir))
         return "--new DIR goes alone";
     return std::nullopt;
@@ -282,7 +289,7 @@ int main(int argc, char** argv) {
         if (!engine)
             return UsageError("the web engine is not where this program looks for it (web/ beside the program, or "
                               "share/quenwick/web): build it again");
-        return ExportWeb(*exportDir, *engine);
+        return ExportWeb(*exportDir, *engine, r.title);
 #else
         return UsageError("this build has no web engine: configure it with -DQUENWICK_WEB=ON (which needs Debian's "
                           "emscripten package) and build again");

@@ -1,12 +1,14 @@
 // The tests' one way to start a program: the built quenwick (QUENWICK_BINARY) or a tool found on
-// the PATH, with its exit status, standard output and standard error caught; or one left running
-// in the background (a display server, the window) until the test stops it.
+// the PATH, with its exit status, standard output and standard error caught, optionally with a
+// bound on the size of the files it writes; or one left running in the background (a display
+// server, the window) until the test stops it.
 #pragma once
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +36,9 @@ struct RunOptions {
     std::filesystem::path cwd;        // where it runs; empty: the test's current folder
     std::vector<std::string> env;     // "NAME=value" set, or "NAME" taken away, for this run only
     std::optional<std::string> input;  // its standard input; none: /dev/null
+    // The program can write no file larger (RLIMIT_FSIZE, with SIGXFSZ ignored so that a write
+    // past it fails with EFBIG as on a full disk); 0: no bound.
+    rlim_t maxFileBytes = 0;
 };
 
 namespace run_detail {
@@ -71,7 +76,23 @@ inline pid_t Spawn(std::vector<std::string> command, const RunOptions& options, 
     pid_t pid = -1;
     const std::vector<char*> argv = Pointers(command);
     const std::vector<char*> envp = Pointers(env);
+    // The child inherits the bound and the ignored signal; this process gets its own back.
+    rlimit oldLimit{};
+    struct sigaction oldAction {};
+    if (options.maxFileBytes != 0) {
+        getrlimit(RLIMIT_FSIZE, &oldLimit);
+        rlimit bound = oldLimit;
+        bound.rlim_cur = options.maxFileBytes;
+        setrlimit(RLIMIT_FSIZE, &bound);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &oldAction);
+    }
     const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    if (options.maxFileBytes != 0) {
+        setrlimit(RLIMIT_FSIZE, &oldLimit);
+        sigaction(SIGXFSZ, &oldAction, nullptr);
+    }
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -105,11 +107,37 @@ TEST(PixelLoops, ThePortablePathIsAlwaysThereAndUnknownPathsAreIgnored) {
     EXPECT_EQ(AvailablePixelPaths().front(), PixelPath::Portable);
     // The best path is the one chosen at start-up.
     EXPECT_EQ(guard.chosen, AvailablePixelPaths().back());
-    for (PixelPath p : {PixelPath::Portable, PixelPath::Avx2, PixelPath::Avx512}) {
+    for (PixelPath p : {PixelPath::Portable, PixelPath::Avx2, PixelPath::Avx512, PixelPath::Simd128}) {
         UsePixelPath(PixelPath::Portable);
         UsePixelPath(p);
         const bool runs = std::find(AvailablePixelPaths().begin(), AvailablePixelPaths().end(), p) != AvailablePixelPaths().end();
         EXPECT_EQ(CurrentPixelPath(), runs ? p : PixelPath::Portable) << PixelPathName(p);
+    }
+}
+
+TEST(ChangedRect, TheSmallestRectangleAroundEveryDifference) {
+    constexpr int kW = 37, kH = 5;  // wider than two blocks of compared pixels, with a tail
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> changed;  // x, y
+        std::optional<PixelRect> rect;
+    };
+    const Case cases[] = {
+        {"equal pictures", {}, std::nullopt},
+        {"the first pixel", {{0, 0}}, PixelRect{0, 0, 1, 1}},
+        {"the last pixel", {{kW - 1, kH - 1}}, PixelRect{kW - 1, kH - 1, 1, 1}},
+        {"a pixel past the compared blocks", {{33, 2}}, PixelRect{33, 2, 1, 1}},
+        {"pixels in rows apart", {{20, 1}, {3, 3}, {16, 3}}, PixelRect{3, 1, 18, 3}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> was(kW * kH, 0xFF102030u), now = was;
+        for (const auto& [x, y] : c.changed) now[static_cast<std::size_t>(y * kW + x)] ^= 0x00000100u;
+        const std::optional<PixelRect> r = ChangedRect(now.data(), was.data(), kW, kH);
+        ASSERT_EQ(r.has_value(), c.rect.has_value()) << c.what;
+        if (!r) continue;
+        EXPECT_EQ((std::vector<int>{r->left, r->top, r->width, r->height}),
+                  (std::vector<int>{c.rect->left, c.rect->top, c.rect->width, c.rect->height}))
+            << c.what;
     }
 }
 

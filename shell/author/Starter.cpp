@@ -4,11 +4,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <vector>
 #include <system_error>
 
 #include "shell/platform/Bitmap.h"
 #include "shell/platform/BmpWriter.h"
+#include "shell/platform/Files.h"
 
 namespace fs = std::filesystem;
 
@@ -145,12 +146,6 @@ constexpr const char* kStage =
     "Back,back.bmp\r\n"
     "Data,map.bmp\r\n";
 
-bool WriteWhole(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> StarterFiles() {
@@ -172,10 +167,18 @@ int WriteStarterStage(const fs::path& dir) {
         if (!fs::is_directory(dir, ec)) return fail(dir.string() + " exists and is not a folder");
         if (!fs::is_empty(dir, ec)) return fail(dir.string() + " is not empty: name a new or an empty folder");
     }
-    fs::create_directories(dir, ec);
-    if (ec) return fail("cannot make " + dir.string() + ": " + ec.message());
-    for (const auto& [name, bytes] : StarterFiles())
-        if (!WriteWhole(dir / name, bytes)) return fail("cannot write " + (dir / name).string());
+    MadeFolders made;
+    if (const auto error = made.Make(dir)) return fail("cannot make " + *error);
+    // All the files or none: a failure takes back what was written, and the folders made for it.
+    std::vector<fs::path> written;
+    for (const auto& [name, bytes] : StarterFiles()) {
+        if (const auto error = WriteWholeFile(dir / name, bytes)) {
+            for (const fs::path& file : written) fs::remove(file, ec);
+            made.Remove();
+            return fail("cannot write " + (dir / name).string() + ": " + *error);
+        }
+        written.push_back(dir / name);
+    }
     std::printf("quenwick: a new stage in %s; play it with: quenwick %s\n", dir.string().c_str(), dir.string().c_str());
     return 0;
 }

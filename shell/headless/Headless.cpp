@@ -2,9 +2,11 @@
 // line asked.
 #include "shell/headless/Headless.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 
+#include "shell/platform/Files.h"
 #include "shell/platform/Gif.h"
 #include "shell/platform/Png.h"
 
@@ -13,14 +15,12 @@ namespace {
 bool WriteText(const std::string& file, const std::string& text) {
     if (file == "-") {
         std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-        return true;
+        if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+        std::fprintf(stderr, "quenwick: cannot write the dump to standard output: %s\n", std::strerror(errno));
+        return false;
     }
-    std::ofstream out(file, std::ios::binary);
-    out << text;
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "quenwick: cannot write %s\n", file.c_str());
+    if (const auto error = WriteWholeFile(file, text)) {
+        std::fprintf(stderr, "quenwick: cannot write %s: %s\n", file.c_str(), error->c_str());
         return false;
     }
     return true;

@@ -226,6 +226,44 @@ void CheckRowsPresent(const ByteView& data, const Header& hd) {
                                           std::to_string(hd.pixelStart < data.Size() ? data.Size() - hd.pixelStart : 0));
 }
 
+// One row: a function of its own, called row by row, so that a WebAssembly engine, which starts
+// on quickly compiled code and optimises a function only for its later calls, decodes most rows
+// of the first picture with optimised code.
+[[gnu::noinline]] void DecodeRow(const std::uint8_t* src, std::uint32_t* dst, int w, const Header& hd, const Channel& red,
+                                 const Channel& green, const Channel& blue, bool plain8) {
+    switch (hd.bits) {
+        case 1:
+            for (int x = 0; x < w; ++x) dst[x] = PaletteColour(hd.palette, (src[x >> 3] >> (7 - (x & 7))) & 1u);
+            break;
+        case 4:
+            for (int x = 0; x < w; ++x) dst[x] = PaletteColour(hd.palette, (x & 1) ? src[x >> 1] & 0x0Fu : src[x >> 1] >> 4);
+            break;
+        case 8:
+            for (int x = 0; x < w; ++x) dst[x] = PaletteColour(hd.palette, src[x]);
+            break;
+        case 16:
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t v = src[2 * x] | (static_cast<std::uint32_t>(src[2 * x + 1]) << 8);
+                dst[x] = Opaque(red.Of(v), green.Of(v), blue.Of(v));
+            }
+            break;
+        case 24:
+            for (int x = 0; x < w; ++x) dst[x] = Opaque(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
+            break;
+        default:  // 32
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t* p = src + 4 * x;
+                if (plain8) {
+                    dst[x] = Opaque(p[2], p[1], p[0]);
+                    continue;
+                }
+                const std::uint32_t v = p[0] | (static_cast<std::uint32_t>(p[1]) << 8) |
+                                        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+                dst[x] = Opaque(red.Of(v), green.Of(v), blue.Of(v));
+            }
+    }
+}
+
 void DecodeRows(const ByteView& data, const Header& hd, DecodedBmp& out) {
     const std::uint64_t stride = Stride(hd);
     const int w = static_cast<int>(hd.width);
@@ -234,38 +272,8 @@ void DecodeRows(const ByteView& data, const Header& hd, DecodedBmp& out) {
     for (std::int64_t r = 0; r < hd.rows; ++r) {
         const std::uint8_t* src = data.At(hd.pixelStart + static_cast<std::size_t>(stride) * static_cast<std::size_t>(r));
         const std::int64_t y = hd.topDown ? r : hd.rows - 1 - r;
-        std::uint32_t* dst = out.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-        switch (hd.bits) {
-            case 1:
-                for (int x = 0; x < w; ++x) dst[x] = PaletteColour(hd.palette, (src[x >> 3] >> (7 - (x & 7))) & 1u);
-                break;
-            case 4:
-                for (int x = 0; x < w; ++x) dst[x] = PaletteColour(hd.palette, (x & 1) ? src[x >> 1] & 0x0Fu : src[x >> 1] >> 4);
-                break;
-            case 8:
-                for (int x = 0; x < w; ++x) dst[x] = PaletteColour(hd.palette, src[x]);
-                break;
-            case 16:
-                for (int x = 0; x < w; ++x) {
-                    const std::uint32_t v = src[2 * x] | (static_cast<std::uint32_t>(src[2 * x + 1]) << 8);
-                    dst[x] = Opaque(red.Of(v), green.Of(v), blue.Of(v));
-                }
-                break;
-            case 24:
-                for (int x = 0; x < w; ++x) dst[x] = Opaque(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
-                break;
-            default:  // 32
-                for (int x = 0; x < w; ++x) {
-                    const std::uint8_t* p = src + 4 * x;
-                    if (plain8) {
-                        dst[x] = Opaque(p[2], p[1], p[0]);
-                        continue;
-                    }
-                    const std::uint32_t v = p[0] | (static_cast<std::uint32_t>(p[1]) << 8) |
-                                            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-                    dst[x] = Opaque(red.Of(v), green.Of(v), blue.Of(v));
-                }
-        }
+        DecodeRow(src, out.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w), w, hd, red, green, blue,
+                  plain8);
     }
 }
 

@@ -2,6 +2,10 @@
 // whole without ever blocking on something that is not a regular file.
 #include "shell/platform/Files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -121,4 +125,126 @@ std::string ReadStageFile(const std::string& name, std::size_t maxBytes, bool* t
     if (truncated && bytes.size() == maxBytes)
         *truncated = in.peek() != std::ifstream::traits_type::eof();
     return bytes;
+}
+
+namespace {
+
+// The temporary name beside file: "." + its name + "." + six characters that mkstemp fills in.
+constexpr std::size_t kTempRandom = 6;
+std::string TempPrefix(const fs::path& file) { return "." + file.filename().string() + "."; }
+
+// Writes all of bytes to fd; false with errno set when the system refuses.
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+WholeFile::~WholeFile() { Abandon(); }
+
+std::optional<std::string> WholeFile::Open(const fs::path& file) {
+    Abandon();
+    FFile = file;
+    FError = 0;
+    struct stat st {};
+    const bool exists = ::stat(file.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return std::string(std::strerror(EISDIR));
+    if (exists && !S_ISREG(st.st_mode)) {
+        // A device or a pipe: no temporary file can stand in for it.
+        FFd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        if (FFd < 0) return std::string(std::strerror(errno));
+        return std::nullopt;
+    }
+    fs::path temp = file;
+    temp.replace_filename(TempPrefix(file) + std::string(kTempRandom, 'X'));
+    FTemp = temp.string();
+    FFd = ::mkstemp(FTemp.data());
+    if (FFd < 0) {
+        const int error = errno;
+        FTemp.clear();
+        return std::string(std::strerror(error));
+    }
+    // The mode a new file gets (mkstemp's is the owner's only), or the one the file had.
+    if (exists) {
+        FMode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        FMode = 0666 & ~mask;
+    }
+    return std::nullopt;
+}
+
+bool WholeFile::Write(std::string_view bytes) {
+    if (FFd < 0 || FError != 0) return false;
+    if (!WriteAll(FFd, bytes)) FError = errno;
+    return FError == 0;
+}
+
+std::optional<std::string> WholeFile::Finish() {
+    if (FFd < 0) return std::string(std::strerror(EBADF));
+    if (FError == 0 && !FTemp.empty() && ::fchmod(FFd, FMode) != 0) FError = errno;
+    if (::close(FFd) != 0 && FError == 0) FError = errno;
+    FFd = -1;
+    if (FError == 0 && !FTemp.empty() && ::rename(FTemp.c_str(), FFile.c_str()) != 0) FError = errno;
+    if (FError == 0) {
+        FTemp.clear();
+        return std::nullopt;
+    }
+    const int error = FError;
+    Abandon();
+    return std::string(std::strerror(error));
+}
+
+void WholeFile::Abandon() {
+    if (FFd >= 0) ::close(FFd);
+    FFd = -1;
+    if (!FTemp.empty()) ::unlink(FTemp.c_str());
+    FTemp.clear();
+}
+
+std::optional<std::string> WriteWholeFile(const fs::path& file, std::string_view bytes) {
+    WholeFile out;
+    if (auto error = out.Open(file)) return error;
+    out.Write(bytes);
+    return out.Finish();
+}
+
+std::optional<std::string> MadeFolders::Make(const fs::path& path) {
+    std::vector<fs::path> missing;
+    std::error_code ec;
+    for (fs::path p = path; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+        missing.insert(missing.begin(), p);
+        if (p == p.parent_path()) break;
+    }
+    for (const fs::path& folder : missing) {
+        fs::create_directory(folder, ec);
+        if (ec) {
+            Remove();
+            return folder.string() + ": " + ec.message();
+        }
+        FMade.push_back(folder);
+    }
+    return std::nullopt;
+}
+
+void MadeFolders::Remove() {
+    std::error_code ignore;
+    for (auto it = FMade.rbegin(); it != FMade.rend(); ++it) fs::remove(*it, ignore);
+    FMade.clear();
+}
+
+bool IsLeftoverOfWrite(const fs::path& entry, const fs::path& file) {
+    const std::string name = entry.filename().string();
+    const std::string prefix = TempPrefix(file);
+    return name.size() == prefix.size() + kTempRandom && name.starts_with(prefix);
 }

@@ -18,6 +18,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "shell/platform/Files.h"
+#include "shell/platform/Pixels.h"
+
 namespace {
 
 using Pixel = std::uint32_t;  // as TBitmap stores it: 0xFFBBGGRR, bytes R, G, B, 255
@@ -140,7 +143,8 @@ std::unique_ptr<ColorMapObject, ColourMapFree> ColourMap(const std::vector<Pixel
 
 struct GifWriter::State {
     int periodMs = 125;
-    std::FILE* file = nullptr;
+    WholeFile file;  // written beside its place, moved there when the clip is complete
+    bool open = false;
     GifFileType* gif = nullptr;
     std::string error;  // the first failure
     int writeErrno = 0;  // why the file took fewer bytes than it was given
@@ -160,9 +164,10 @@ struct GifWriter::State {
 
     static int Write(GifFileType* gif, const GifByteType* bytes, int length) {
         auto* self = static_cast<State*>(gif->UserData);
-        const std::size_t written = std::fwrite(bytes, 1, static_cast<std::size_t>(length), self->file);
-        if (written != static_cast<std::size_t>(length) && self->writeErrno == 0) self->writeErrno = errno ? errno : EIO;
-        return static_cast<int>(written);
+        if (self->file.Write(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length))))
+            return length;
+        if (self->writeErrno == 0) self->writeErrno = errno ? errno : EIO;
+        return 0;
     }
 
     // The hundredths of a second that frame n shows: the period, rounded so that the clip's
@@ -238,21 +243,21 @@ GifWriter::GifWriter(int periodMs) : FState(std::make_unique<State>()) { FState-
 
 GifWriter::~GifWriter() {
     std::string ignored;
-    if (FState->file != nullptr) Close(&ignored);
+    if (FState->open) Close(&ignored);
 }
 
 bool GifWriter::Open(const std::string& path, std::string* error) {
     State& s = *FState;
-    s.file = std::fopen(path.c_str(), "wb");
-    if (s.file == nullptr) {
-        if (error != nullptr) *error = std::strerror(errno);
+    if (const auto failed = s.file.Open(path)) {
+        if (error != nullptr) *error = *failed;
         return false;
     }
+    s.open = true;
     int code = 0;
     s.gif = EGifOpen(&s, State::Write, &code);
     if (s.gif == nullptr) {
-        std::fclose(s.file);
-        s.file = nullptr;
+        s.file.Abandon();
+        s.open = false;
         if (error != nullptr) *error = GifErrorString(code);
         return false;
     }
@@ -284,20 +289,10 @@ bool GifWriter::Add(const TBitmap& frame) {
     } else {
         // The rectangle around the pixels that changed; an unchanged frame still takes its time,
         // as one transparent pixel.
-        int left = s.width, top = s.height, right = -1, bottom = -1;
-        for (int y = 0; y < s.height; ++y) {
-            const Pixel* now = pixels.data() + static_cast<std::size_t>(y) * s.width;
-            const Pixel* was = s.previous.data() + static_cast<std::size_t>(y) * s.width;
-            if (std::memcmp(now, was, static_cast<std::size_t>(s.width) * sizeof(Pixel)) == 0) continue;
-            int x0 = 0, x1 = s.width - 1;
-            while (now[x0] == was[x0]) ++x0;
-            while (now[x1] == was[x1]) --x1;
-            left = std::min(left, x0), right = std::max(right, x1);
-            top = std::min(top, y), bottom = y;
-        }
+        const std::optional<PixelRect> changed = ChangedRect(pixels.data(), s.previous.data(), s.width, s.height);
         const auto unchanged = [&](std::size_t at) { return pixels[at] == s.previous[at]; };
-        if (right < 0) ok = s.PutImage(pixels.data(), 0, 0, 1, 1, false, [](std::size_t) { return true; });
-        else ok = s.PutImage(pixels.data(), left, top, right - left + 1, bottom - top + 1, false, unchanged);
+        if (!changed) ok = s.PutImage(pixels.data(), 0, 0, 1, 1, false, [](std::size_t) { return true; });
+        else ok = s.PutImage(pixels.data(), changed->left, changed->top, changed->width, changed->height, false, unchanged);
     }
     if (!ok) return false;
     s.previous = std::move(pixels);
@@ -313,10 +308,11 @@ bool GifWriter::Close(std::string* error) {
         if (EGifCloseFile(s.gif, &code) != GIF_OK) s.Fail(s.writeErrno != 0 ? std::strerror(s.writeErrno) : GifErrorString(code));
         s.gif = nullptr;
     }
-    if (s.file != nullptr) {
-        errno = 0;
-        if (std::fclose(s.file) != 0) s.Fail(std::strerror(errno));
-        s.file = nullptr;
+    if (s.open) {
+        // A clip that failed leaves nothing behind; a finished one takes the file's place.
+        if (!s.error.empty()) s.file.Abandon();
+        else if (const auto failed = s.file.Finish()) s.Fail(*failed);
+        s.open = false;
     }
     if (!s.error.empty() && error != nullptr) *error = s.error;
     return s.error.empty();

@@ -49,21 +49,25 @@ void TImageList::AddCellFrom(const TBitmap& sheet, int sx, int sy, TColor mask) 
     cell.rows = static_cast<std::int32_t>(rowsOnSheet);
     for (std::int64_t r = 0; r < rowsOnSheet; ++r) {
         FRowStart.push_back(static_cast<std::uint32_t>(FRuns.size()));
-        const std::uint32_t* src = sheet.ScanLine(static_cast<int>(sy + r)) + sx;
-        std::int32_t c = 0;
-        const auto cols = static_cast<std::int32_t>(colsOnSheet);
-        while (c < cols) {
-            while (c < cols && src[c] == maskPixel) ++c;
-            const std::int32_t start = c;
-            while (c < cols && src[c] != maskPixel) ++c;
-            if (c > start) {
-                FRuns.push_back({start, c - start, static_cast<std::uint32_t>(FPixels.size())});
-                FPixels.insert(FPixels.end(), src + start, src + c);
-            }
-        }
+        AddRuns(sheet.ScanLine(static_cast<int>(sy + r)) + sx, static_cast<std::int32_t>(colsOnSheet), maskPixel);
     }
     FRowStart.push_back(static_cast<std::uint32_t>(FRuns.size()));
     FCells.push_back(cell);
+}
+
+// A function of its own, called row by row, so that a WebAssembly engine, which optimises a
+// function only for its later calls, cuts most rows of the first picture with optimised code.
+[[gnu::noinline]] void TImageList::AddRuns(const std::uint32_t* src, std::int32_t cols, std::uint32_t maskPixel) {
+    std::int32_t c = 0;
+    while (c < cols) {
+        while (c < cols && src[c] == maskPixel) ++c;
+        const std::int32_t start = c;
+        while (c < cols && src[c] != maskPixel) ++c;
+        if (c > start) {
+            FRuns.push_back({start, c - start, static_cast<std::uint32_t>(FPixels.size())});
+            FPixels.insert(FPixels.end(), src + start, src + c);
+        }
+    }
 }
 
 ImageRuns TImageList::Runs(int index) const {

@@ -68,6 +68,9 @@ public:
     std::int64_t OpaquePixels(int index) const;
 
 private:
+    // The runs of one row of a cell: the pixels of src[0, cols) that are not the mask's.
+    void AddRuns(const std::uint32_t* src, std::int32_t cols, std::uint32_t maskPixel);
+
     struct Cell {
         std::uint32_t firstRow;  // index into FRowStart
         std::int32_t rows;       // rows that hold runs, from the top; the rest are empty

@@ -10,6 +10,11 @@
 #define QW_X86_LOOPS 1
 #include <immintrin.h>
 #endif
+// WebAssembly's 128-bit vectors, when the build enables them (the web engine's does).
+#if defined(__EMSCRIPTEN__) && defined(__wasm_simd128__)
+#define QW_WASM_LOOPS 1
+#include <wasm_simd128.h>
+#endif
 
 void CoverageMask::Reset(int width, int firstRow, int rows) {
     width = std::max(width, 0);
@@ -35,17 +40,6 @@ struct Loops {
     void (*fillUncovered)(TBitmap&, CoverageMask&, std::uint32_t);
 };
 
-// Any processor: copies and fills of whole spans.
-namespace portable {
-
-#define QW_TARGET
-
-inline void CopyPixels(std::uint32_t* d, const std::uint32_t* s, int n) {
-    if (n > 0) std::memcpy(d, s, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
-}
-inline void FillPixels(std::uint32_t* d, std::uint32_t v, int n) {
-    if (n > 0) std::fill_n(d, n, v);
-}
 // The spans of consecutive set bits of open, each as f(first, length).
 template <class F>
 inline void ForEachSpan(std::uint64_t open, F&& f) {
@@ -56,6 +50,18 @@ inline void ForEachSpan(std::uint64_t open, F&& f) {
         f(s, len);
         open = s + len >= 64 ? 0 : open & (~std::uint64_t{0} << (s + len));
     }
+}
+
+// Any processor: copies and fills of whole spans.
+namespace portable {
+
+#define QW_TARGET
+
+inline void CopyPixels(std::uint32_t* d, const std::uint32_t* s, int n) {
+    if (n > 0) std::memcpy(d, s, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
+}
+inline void FillPixels(std::uint32_t* d, std::uint32_t v, int n) {
+    if (n > 0) std::fill_n(d, n, v);
 }
 inline void CopyOpen(std::uint32_t* d, const std::uint32_t* s, std::uint64_t open, int) {
     ForEachSpan(open, [&](int from, int n) { CopyPixels(d + from, s + from, n); });
@@ -165,6 +171,53 @@ QW_TARGET inline void FillOpen(std::uint32_t* d, std::uint32_t v, std::uint64_t 
 
 #endif
 
+#ifdef QW_WASM_LOOPS
+
+// WebAssembly SIMD128: four pixels a vector. It has no masked store: a run's last pixels are one
+// vector that overlaps the ones before (the same values again), and the open pixels of a piece are
+// copied span by span.
+namespace simd128 {
+
+#define QW_TARGET
+
+inline void CopyPixels(std::uint32_t* d, const std::uint32_t* s, int n) {
+    if (n < 4) {
+        for (int i = 0; i < n; ++i) d[i] = s[i];
+        return;
+    }
+    int q = 0;
+    for (; q + 4 <= n; q += 4) wasm_v128_store(d + q, wasm_v128_load(s + q));
+    if (q < n) wasm_v128_store(d + n - 4, wasm_v128_load(s + n - 4));
+}
+inline void FillPixels(std::uint32_t* d, std::uint32_t v, int n) {
+    if (n < 4) {
+        for (int i = 0; i < n; ++i) d[i] = v;
+        return;
+    }
+    const v128_t c = wasm_u32x4_splat(v);
+    int q = 0;
+    for (; q + 4 <= n; q += 4) wasm_v128_store(d + q, c);
+    if (q < n) wasm_v128_store(d + n - 4, c);
+}
+// Open pixels come in spans: each copied or filled as a run of its own.
+inline void CopyOpen(std::uint32_t* d, const std::uint32_t* s, std::uint64_t open, int) {
+    if (open == ~std::uint64_t{0}) {
+        CopyPixels(d, s, 64);
+        return;
+    }
+    ForEachSpan(open, [&](int from, int n) { CopyPixels(d + from, s + from, n); });
+}
+inline void FillOpen(std::uint32_t* d, std::uint32_t v, std::uint64_t open, int) {
+    ForEachSpan(open, [&](int from, int n) { FillPixels(d + from, v, n); });
+}
+
+#include "shell/platform/PixelLoops.inc"
+#undef QW_TARGET
+
+}  // namespace simd128
+
+#endif
+
 struct PathInfo {
     PixelPath path;
     const char* name;
@@ -177,6 +230,9 @@ constexpr PathInfo kPaths[] = {
     {PixelPath::Avx2, "avx2", &avx2::kLoops},
     {PixelPath::Avx512, "avx512", &avx512::kLoops},
 #endif
+#ifdef QW_WASM_LOOPS
+    {PixelPath::Simd128, "simd128", &simd128::kLoops},
+#endif
 };
 
 bool Runs(PixelPath path) {
@@ -185,6 +241,9 @@ bool Runs(PixelPath path) {
     const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
     if (path == PixelPath::Avx2) return avx2;
     if (path == PixelPath::Avx512) return avx2 && __builtin_cpu_supports("avx512f");
+#endif
+#ifdef QW_WASM_LOOPS
+    if (path == PixelPath::Simd128) return true;  // chosen when the engine was built
 #endif
     return false;
 }
@@ -228,6 +287,7 @@ const char* PixelPathName(PixelPath path) {
         case PixelPath::Portable: return "portable";
         case PixelPath::Avx2: return "avx2";
         case PixelPath::Avx512: return "avx512";
+        case PixelPath::Simd128: return "simd128";
     }
     return "?";
 }
@@ -264,3 +324,39 @@ void DrawRunsUncovered(TBitmap& frame, CoverageMask& mask, const ImageRuns& imag
 }
 
 void FillUncovered(TBitmap& frame, CoverageMask& mask, TColor fill) { Use().fillUncovered(frame, mask, StoredPixel(fill)); }
+
+namespace {
+
+// The first column where two rows of n pixels differ, or n: blocks of pixels compared at once,
+// then the block's pixels one by one.
+int FirstDifference(const std::uint32_t* a, const std::uint32_t* b, int n) {
+    constexpr int kBlock = 16;
+    int x = 0;
+    for (; x + kBlock <= n; x += kBlock) {
+        std::uint32_t d = 0;
+        for (int i = 0; i < kBlock; ++i) d |= a[x + i] ^ b[x + i];
+        if (d != 0) break;
+    }
+    while (x < n && a[x] == b[x]) ++x;
+    return x;
+}
+
+}  // namespace
+
+std::optional<PixelRect> ChangedRect(const std::uint32_t* now, const std::uint32_t* was, int width, int height) {
+    int left = width, right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* a = now + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        const std::uint32_t* b = was + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        const int first = FirstDifference(a, b, width);
+        if (first == width) continue;
+        int last = width - 1;
+        while (a[last] == b[last]) --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        if (top < 0) top = y;
+        bottom = y;
+    }
+    if (top < 0) return std::nullopt;
+    return PixelRect{left, top, right - left + 1, bottom - top + 1};
+}

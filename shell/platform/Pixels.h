@@ -1,10 +1,12 @@
 // The inner loops of drawing: an image's runs of opaque pixels copied onto rows of a frame, back
 // to front, over a fill colour, or front to back under a coverage mask that lets each pixel be
 // written once. Each loop comes in a portable version and, on x86-64, in AVX2 and AVX-512
-// versions; the best one the processor runs is chosen once. Every version gives the same pixels.
+// versions, the best one the processor runs chosen once; in WebAssembly, in a SIMD128 version
+// chosen when the engine is built. Every version gives the same pixels.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -63,7 +65,7 @@ private:
 };
 
 // The instruction sets of the loops.
-enum class PixelPath : std::uint8_t { Portable, Avx2, Avx512 };
+enum class PixelPath : std::uint8_t { Portable, Avx2, Avx512, Simd128 };
 
 const char* PixelPathName(PixelPath path);
 // The paths this processor runs, the portable one first.
@@ -85,3 +87,16 @@ void DrawRunsUncovered(TBitmap& frame, CoverageMask& mask, const ImageRuns& imag
                        int rowTo);
 // Writes fill to every pixel that mask leaves open, and covers it.
 void FillUncovered(TBitmap& frame, CoverageMask& mask, TColor fill);
+
+// A rectangle of pixels: its top-left corner and its size.
+struct PixelRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The smallest rectangle that holds every pixel where two pictures of width x height pixels (rows
+// one after another) differ; none when they are equal. A frame's changes, for writers that send
+// only what changed.
+std::optional<PixelRect> ChangedRect(const std::uint32_t* now, const std::uint32_t* was, int width, int height);

@@ -1,12 +1,16 @@
-// The web host, compiled to WebAssembly: the page's script plays the part of the message loop
-// and calls these functions, which call the form's operations inside the application's guard. The
-// game runs in the page's current folder, where the page has put the stage's files. Boxes go to
-// the page, which shows them and holds the clock while one is open.
+// The web host, compiled to WebAssembly and run in the page's worker: the worker's script plays
+// the part of the message loop and calls these functions, which call the form's operations inside
+// the application's guard. The game runs in the current folder, where the worker has put the
+// stage's files. Boxes go to the worker's script, which holds the clock while the page shows one.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "chara/Chara.h"
 #include "shell/host/Dump.h"
@@ -17,6 +21,7 @@
 #include "shell/platform/BmpReader.h"
 #include "shell/platform/Errors.h"
 #include "shell/platform/Keys.h"
+#include "shell/platform/Pixels.h"
 
 // The page's side: shows a box (kind 0: the error box, 1: a message box) once the call returns;
 // details: what the error box tells the author beside its text.
@@ -30,11 +35,18 @@ namespace {
 
 // The page's stage file, as an error's place names it.
 constexpr const char* kStagePath = "Stage4.dat";
+// The rows of a band whose changes qw_frame hands out as one rectangle.
+constexpr int kFrameBandRows = 32;
 
 struct WebGame {
     GameSession session{"quenwick", kStagePath};
     std::string recording;  // the session's events, in the input-file format
-    TBitmap picture;        // the white picture qw_picture hands out before the first frame
+    TBitmap picture;        // the white picture qw_frame hands out before the first frame
+    // The picture as the page last got it: qw_frame hands out only what changed since.
+    std::vector<std::uint32_t> sent;
+    int sentWidth = 0;
+    int sentHeight = 0;
+    bool newFrame = true;  // a frame was shown since the page last got one
 };
 
 std::unique_ptr<WebGame> game;
@@ -73,6 +85,7 @@ EMSCRIPTEN_KEEPALIVE void qw_start(const char* title) {
     game->session.onMessageBox = [](const std::string& text, const std::string& caption) {
         PageBox(1, text.c_str(), caption.c_str(), "");
     };
+    game->session.onFrame = [](const TBitmap&) { game->newFrame = true; };
     game->session.Show();
 }
 
@@ -103,22 +116,78 @@ EMSCRIPTEN_KEEPALIVE void qw_menu() {
     game->session.Menu();
 }
 
-// The page lost the keyboard: keys released elsewhere are never seen, so the arrows are let go.
-EMSCRIPTEN_KEEPALIVE void qw_focus_lost() {
+// The page lost the keyboard, or a box or the menu takes it: keys released meanwhile are never
+// seen, so the held arrows are let go, as the window does.
+EMSCRIPTEN_KEEPALIVE void qw_release_keys() {
     if (!game) return;
     game->session.ReleaseHeldKeys();
 }
 
-// The picture the window would show now, R, G, B, 255 a pixel; size gets its width and height.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* qw_picture(int* size) {
-    if (!game) return nullptr;
+// The picture the window would show now, R, G, B, 255 a pixel, and what of it changed since the
+// page last got it. size gets its width and height, pixels the address of its first pixel; the
+// result is the changed rectangles as [count, left, top, width, height, ...]: each band of rows
+// has its own, so that sprites far apart do not make one large rectangle. Comparing costs a pass
+// over the picture, so it is made only after a new frame or a new size.
+EMSCRIPTEN_KEEPALIVE const std::int32_t* qw_frame(int* size, const std::uint32_t** pixels) {
+    static std::vector<std::int32_t> rects;
+    rects.assign(1, 0);
+    if (!game) return rects.data();
+    WebGame& g = *game;
+    const TfmMain& form = *g.session.form;
     // The frame in view is read where it was composed; before the first one, white.
-    if (const TBitmap* shown = game->session.form->ShownPicture()) return Pixels(*shown, size);
-    game->picture = PictureInView(*game->session.form);
-    return Pixels(game->picture, size);
+    const TBitmap* shown = form.ShownPicture();
+    if (shown == nullptr) {
+        if (g.picture.Width() != form.ClientWidth() || g.picture.Height() != form.ClientHeight())
+            g.picture = PictureInView(form);
+        shown = &g.picture;
+    }
+    const int w = shown->Width(), h = shown->Height();
+    const std::uint32_t* now = shown->Data().data();
+    size[0] = w;
+    size[1] = h;
+    *pixels = now;
+    const auto add = [&](const PixelRect& r) {
+        rects.insert(rects.end(), {r.left, r.top, r.width, r.height});
+        ++rects[0];
+    };
+    if (w != g.sentWidth || h != g.sentHeight) {
+        g.sent.assign(now, now + static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        g.sentWidth = w;
+        g.sentHeight = h;
+        if (w > 0 && h > 0) add({0, 0, w, h});
+    } else if (g.newFrame) {
+        for (int top = 0; top < h; top += kFrameBandRows) {
+            const int rows = std::min(kFrameBandRows, h - top);
+            const std::size_t at = static_cast<std::size_t>(top) * static_cast<std::size_t>(w);
+            std::optional<PixelRect> r = ChangedRect(now + at, g.sent.data() + at, w, rows);
+            if (!r) continue;
+            r->top += top;
+            for (int y = r->top; y < r->top + r->height; ++y) {
+                const std::size_t from = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(r->left);
+                std::memcpy(g.sent.data() + from, now + from, static_cast<std::size_t>(r->width) * sizeof(std::uint32_t));
+            }
+            add(*r);
+        }
+    }
+    g.newFrame = false;
+    return rects.data();
 }
 
 EMSCRIPTEN_KEEPALIVE double qw_tick_count() { return game ? static_cast<double>(game->session.form->TickCount) : 0; }
+
+// For tests: the work one script run of the page's game may do (TfmMain::RunWorkLimit), set small
+// so that a runaway script meets it soon.
+EMSCRIPTEN_KEEPALIVE void qw_set_work_limit(double limit) {
+    if (game) game->session.form->RunWorkLimit = static_cast<std::int64_t>(limit);
+}
+
+// For tests: the drawing loops to use from now on, by name ("portable", "simd128"); returns the
+// name of the loops in use, which stay as they were for null or a name this build lacks.
+EMSCRIPTEN_KEEPALIVE const char* qw_pixel_path(const char* name) {
+    for (const PixelPath p : AvailablePixelPaths())
+        if (name != nullptr && std::strcmp(PixelPathName(p), name) == 0) UsePixelPath(p);
+    return PixelPathName(CurrentPixelPath());
+}
 
 // 0: the window's caption, 1: the popup menu item's caption.
 EMSCRIPTEN_KEEPALIVE const char* qw_text(int which) {

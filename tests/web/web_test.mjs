@@ -1,16 +1,19 @@
 // The web page's tests: stages exported with `quenwick --export-web`, opened from file:// in
 // Debian's Chromium (headless) driven by playwright-core. The page's test interface must give what
 // the native `--headless` gives for a table of stages; the page as a player sees it must play as
-// the window does (keys, the probe, the menu, error boxes, the touch pad), checked by replaying
-// the page's own recording natively and comparing the pictures pixel for pixel.
+// the window does (keys, the menu, error boxes, the touch pad), checked by replaying the page's
+// own recording natively and comparing the pictures pixel for pixel; it carries only the stage's
+// files, never freezes, lets no key stick, fits a phone and runs under its security policy.
 //
-//   node web_test.mjs QUENWICK_BINARY SOURCE_DIR
+//   node web_test.mjs QUENWICK_BINARY SOURCE_DIR BMP_DECODE
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, rmSync, existsSync, truncateSync } from "node:fs";
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, rmSync, existsSync, truncateSync, symlinkSync,
+  statSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { basename, join, resolve } from "node:path";
+import { gunzipSync } from "node:zlib";
 import { pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
 import { bmp16, bmp24, bmpRle8 } from "./bitmaps.mjs";
@@ -147,11 +150,15 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
+// A page, with its script errors and every breach of its security policy in problems.
 async function openPage(url, contextOptions = {}) {
   const context = await browser.newContext({ viewport: { width: 800, height: 600 }, ...contextOptions });
   const page = await context.newPage();
   const problems = [];
   page.on("pageerror", (e) => problems.push(e.message));
+  await page.exposeFunction("quenwickTestViolation", (what) => problems.push("policy: " + what));
+  await page.addInitScript(() => document.addEventListener("securitypolicyviolation",
+    (e) => window.quenwickTestViolation(`${e.violatedDirective} ${e.blockedURI}`)));
   await page.goto(url);
   await page.waitForFunction(() => !document.getElementById("picture").hidden);
   return { page, context, problems };
@@ -180,12 +187,13 @@ async function differingPixels(page, a, b) {
   }, [a, b]);
 }
 
-// What the page shows now, with the recording that replays its session up to this moment.
+// What the page shows now, with the recording that replays its session up to this moment: when
+// the recording comes, the picture shows its last tick's frame.
 async function snapshot(page) {
   return page.evaluate(async () => {
     const recording = await window.quenwick.recording();
-    const canvas = document.getElementById("picture");
-    return { recording, picture: canvas.toDataURL("image/png"), ticks: await window.quenwick.tickCount() };
+    const picture = document.getElementById("picture").toDataURL("image/png");
+    return { recording, picture, ticks: Number(/# ticks (\d+)\n$/.exec(recording)[1]) };
   });
 }
 
@@ -229,7 +237,7 @@ test("the test interface runs a stage as --headless does: the same exit, dump, l
 test("the exported demo stage plays in the page as in the window, keys and menu included", async () => {
   const demo = join(sourceDir, "examples", "stage4");
   const { page, context, problems } = await openPage(exportPage(demo, join(work, "pages", "demo")));
-  assert.equal(await page.title(), "Quenwick");
+  assert.equal(await page.title(), basename(demo), "the page's title is the stage folder's name");
   assert.equal(await page.evaluate(() => document.activeElement.id), "picture", "the page has the keyboard at once");
   const size = await page.evaluate(() => [document.getElementById("picture").width, document.getElementById("picture").height]);
   assert.deepEqual(size, [640, 480]);
@@ -261,25 +269,21 @@ test("the exported demo stage plays in the page as in the window, keys and menu 
   await context.close();
 });
 
-test("a left click shows the probe's box and holds the clock until OK", async () => {
+test("a player's page has no probe: a left click or a tap opens no box, and the clock goes on", async () => {
   const dir = stageOf("walk");
-  const { page, context } = await openPage(exportPage(dir, join(work, "pages", "probe")));
-  await waitTicks(page, 1);
-  const box = await page.locator("#picture").boundingBox();
-  const scale = box.width / 96;
-  await page.mouse.click(box.x + 30 * scale + 1, box.y + 20 * scale + 1);
-  const overlay = page.locator("#overlay.open");
-  await overlay.waitFor();
-  assert.equal(await overlay.locator(".caption").innerText(), "Position");
-  assert.equal(await overlay.locator(".text").innerText(), "30,20");
-  assert.equal(await overlay.locator(".stop").isVisible(), false, "no icon");
-  const held = await page.evaluate(() => window.quenwick.tickCount());
-  await page.waitForTimeout(600);
-  assert.equal(await page.evaluate(() => window.quenwick.tickCount()), held, "no tick while the box is open");
-  await page.keyboard.press("Enter");
-  await waitTicks(page, 2);
-  await replayMatches(page, dir);
-  await context.close();
+  for (const touch of [false, true]) {
+    const { page, context } = await openPage(exportPage(dir, join(work, "pages", "probe")), { hasTouch: touch, isMobile: touch });
+    await waitTicks(page, 1);
+    const box = await page.locator("#picture").boundingBox();
+    if (touch) await page.touchscreen.tap(box.x + 10, box.y + 10);
+    else await page.mouse.click(box.x + 10, box.y + 10);
+    await waitTicks(page, 3);
+    assert.equal(await page.locator("#overlay.open").count(), 0, "no box");
+    assert.equal(await page.locator("#menu.open").count(), 0, "no menu");
+    const shown = await replayMatches(page, dir);
+    assert.doesNotMatch(shown.recording, /click/, "the game saw no click");
+    await context.close();
+  }
 });
 
 test("an error box has the stop icon, the caption quenwick and the message with its full stop", async () => {
@@ -322,13 +326,14 @@ test("an error box has the stop icon, the caption quenwick and the message with 
 test("on a touch screen, the pad's buttons are held keys, and its Shift runs OnShift", async () => {
   const dir = stageOf("walk");
   const { page, context } = await openPage(exportPage(dir, join(work, "pages", "touch")), { hasTouch: true, isMobile: true });
-  assert.equal(await page.locator("#pad").isVisible(), true);
+  assert.equal(await page.locator("#arrows").isVisible(), true);
+  assert.equal(await page.locator("#buttons").isVisible(), true);
   // Real touches, held and lifted: the browser makes them the pointer events a finger gives.
   const cdp = await context.newCDPSession(page);
   const touches = new Map();
   const hold = async (code, down) => {
     if (down) {
-      const b = await page.locator(`#pad button[data-key="${code}"]`).boundingBox();
+      const b = await page.locator(`.pad button[data-key="${code}"]`).boundingBox();
       touches.set(code, { x: b.x + b.width / 2, y: b.y + b.height / 2, id: code });
     } else {
       touches.delete(code);
@@ -451,9 +456,9 @@ test("--export-web refuses what it cannot export, and replaces an earlier export
   assert.match(refused.stderr, /is not empty and holds no earlier export/);
   assert.equal(readFileSync(join(busy, "notes.txt"), "utf8"), "mine");
 
-  // A folder too large for a page: refused before anything is read (the file is sparse).
+  // Files too large for a page: refused before anything is read (the file is sparse).
   const huge = join(work, "stages", "huge");
-  writeStage(huge, { "Stage4.dat": "/Start\n" });
+  writeStage(huge, { "Stage4.dat": "/Start\nBack,big.bin\n" });
   writeFileSync(join(huge, "big.bin"), "");
   truncateSync(join(huge, "big.bin"), 257 * 1024 * 1024);
   const tooBig = run(["--export-web", join(work, "out-huge"), huge]);
@@ -466,4 +471,357 @@ test("--export-web refuses what it cannot export, and replaces an earlier export
   assert.equal(run(["--export-web", again, dir]).status, 0);
   // The page is the only file, and holds no trace of the folder it came from.
   assert.equal(readFileSync(join(again, "index.html"), "utf8").includes(dir), false);
+});
+
+// The stage files a page carries, decoded from its archive: name -> bytes (a folder: null).
+function carriedBy(pageFile) {
+  const html = readFileSync(pageFile, "utf8");
+  const data = /<script type="application\/octet-stream" id="stage-files">([^<]*)<\/script>/.exec(html)[1];
+  const archive = gunzipSync(Buffer.from(data.trim(), "base64"));
+  assert.equal(archive.subarray(0, 4).toString("latin1"), "QWS1");
+  const files = new Map();
+  for (let at = 4; at < archive.length;) {
+    const nameLength = archive.readUInt32LE(at);
+    const name = archive.subarray(at + 4, at + 4 + nameLength).toString("utf8");
+    at += 4 + nameLength;
+    const size = archive.readUInt32LE(at);
+    files.set(name, name.endsWith("/") ? null : Buffer.from(archive.subarray(at + 4, at + 4 + size)));
+    at += 4 + size;
+  }
+  return files;
+}
+
+test("the page carries Stage4.dat and the files its lines can load, and nothing else of the folder", async () => {
+  const dir = join(work, "stages", "carried");
+  const outside = join(work, "stages", "outside");
+  const stage = testStages().walk.files;
+  writeStage(outside, { "key.bmp": "a file outside the stage folder" });
+  writeStage(dir, {
+    // The walk stage, its sheet named in another letter case, its background through a link
+    // inside the folder, a picture named only in a handler's handler; names in lines that never
+    // run (before the first tag, in a * block) are not carried.
+    "Stage4.dat": "old.bmp and notes.txt, before the first tag\n" +
+      stage["Stage4.dat"].replace("Image,hero.bmp", "Image,HERO.BMP").replace("Back,back.bmp", "Back=alias.bmp") +
+      "/*unused\nBack,old.bmp\n/Evt Later\nOnTouch,\"OnEnd,\"\"Back,art\\deep.bmp\"\"\"\n",
+    "map.bmp": stage["map.bmp"], "back.bmp": stage["back.bmp"], "hero.bmp": stage["hero.bmp"],
+    "old.bmp": stage["back.bmp"], "notes.txt": "notes",
+    ".env": "API_KEY=do-not-publish", "Stage4.dat~": "an editor's backup", ".Stage4.dat.swp": "vim's",
+  });
+  writeStage(join(dir, "art"), { "deep.bmp": stage["back.bmp"] });
+  writeStage(join(dir, ".git"), { "config": "[user]\n\tname = Author\n\temail = author@example.org\n" });
+  writeStage(join(dir, ".git", "objects", "ab"), { "cdef": "history" });
+  writeFileSync(join(dir, "video.mp4"), "");
+  truncateSync(join(dir, "video.mp4"), 30 * 1024 * 1024);  // unrelated and big (sparse)
+  exportPage(stageOf("walk"), join(dir, "earlier-export"));
+  symlinkSync(join(outside, "key.bmp"), join(dir, "linked-out.bmp"));  // never named
+  symlinkSync(outside, join(dir, "shared"));                            // never named
+  symlinkSync("back.bmp", join(dir, "alias.bmp"));
+
+  const out = join(work, "pages", "carried");
+  const r = run(["--export-web", out, "--title", "Carried <stage>", dir]);
+  assert.equal(r.status, 0, r.stderr);
+  const carried = carriedBy(join(out, "index.html"));
+  assert.deepEqual([...carried.keys()].sort(), ["Stage4.dat", "alias.bmp", "art/deep.bmp", "hero.bmp", "map.bmp"]);
+  assert.equal([...carried.keys()][0], "Stage4.dat");
+  for (const [name, bytes] of carried)
+    assert.deepEqual(bytes, readFileSync(join(dir, name)), name);
+  // What the export printed: each file with its size, the total and the page's size.
+  for (const name of carried.keys())
+    assert.match(r.stdout, new RegExp(`^${name.replace(".", "\\.")} +${statSync(join(dir, name)).size} bytes$`, "m"));
+  const total = [...carried.values()].reduce((sum, b) => sum + b.length, 0);
+  assert.match(r.stdout, new RegExp(`^5 files, ${total} bytes in all; the page .*index\\.html: ${statSync(join(out, "index.html")).size} bytes$`, "m"));
+
+  // The page plays from what it carries, as the folder does natively.
+  const { page, context, problems } = await openPage(pathToFileURL(join(out, "index.html")).href);
+  assert.equal(await page.title(), "Carried <stage>");
+  const native = nativeRun(dir, { ticks: 6 });
+  const web = await page.evaluate(() => window.quenwick.headless({ ticks: 6, shot: true }));
+  assert.equal(web.exit, 0, web.stderr);
+  assert.deepEqual(web.dump, native.dump);
+  assert.equal(await differingPixels(page, web.shot, native.shot), 0);
+  assert.deepEqual(problems, []);
+  await context.close();
+
+  // A named file that a link or a path puts outside the folder: refused, naming it and its line.
+  const lines = await Promise.all([
+    ["Back,linked-out.bmp", "linked-out.bmp"], ["Back,shared\\key.bmp", "shared\\key.bmp"],
+    ["Back,..\\outside\\key.bmp", "..\\outside\\key.bmp"], [`Back,${join(outside, "key.bmp")}`, join(outside, "key.bmp")],
+  ]);
+  for (const [line, named] of lines) {
+    writeFileSync(join(dir, "Stage4.dat"), `/Start\n${line}\n`);
+    const refused = run(["--export-web", join(work, "pages", "refused"), dir]);
+    assert.equal(refused.status, 2, line);
+    assert.equal(refused.stderr, `quenwick: Stage4.dat:2: ${named} reaches ${join(outside, "key.bmp")}` +
+      `${line.includes("..") || line.includes(outside) ? "" : " through a link"}, outside the stage folder: a page carries ` +
+      "only the folder's own files; copy the file into the folder and name it from there\n");
+    assert.equal(existsSync(join(work, "pages", "refused")), false);
+  }
+});
+
+// A stage with a wide walkable map: the player walks left for a long while.
+function writeLongWalk(dir, extra = "") {
+  writeStage(dir, {
+    "Stage4.dat": "/Chr Player\nImage,hero.bmp,16,16\nPos,180,20\nLength,4\n" + extra + "/Start\nData,map.bmp\n",
+    "map.bmp": bmp24(200, 40, () => RED),
+    "hero.bmp": testStages().walk.files["hero.bmp"],
+  });
+}
+
+// The player's x in a native replay of the page's session so far (which must show the same).
+async function playerX(page, dir) {
+  const shown = await replayMatches(page, dir);
+  return { x: nativeRun(dir, { input: shown.recording }).dump.charas[1].x, recording: shown.recording };
+}
+
+test("no key sticks: held keys and pad buttons are let go when the menu or a box opens", async () => {
+  const dir = join(work, "stages", "long-walk");
+  writeLongWalk(dir, "OnShift,\"Back,missing.bmp\"\n");
+  const ways = {
+    // Hold Left, open the menu with a right click, release Left, close the menu.
+    async menu(page) {
+      const b = await page.locator("#picture").boundingBox();
+      await page.mouse.click(b.x + 10, b.y + 10, { button: "right" });
+      await page.locator("#menu.open").waitFor();
+      await page.keyboard.up("ArrowLeft");
+      await page.keyboard.press("Escape");
+    },
+    // Hold Left, Shift opens an error box, release Left and Shift, close the box.
+    async box(page) {
+      await page.keyboard.down("Shift");
+      await page.locator("#overlay.open").waitFor();
+      await page.keyboard.up("ArrowLeft");
+      await page.keyboard.up("Shift");
+      await page.keyboard.press("Enter");
+    },
+  };
+  for (const [name, open] of Object.entries(ways)) {
+    const { page, context } = await openPage(exportPage(dir, join(work, "pages", "stuck-" + name)));
+    await waitTicks(page, 1);
+    await page.keyboard.down("ArrowLeft");
+    await waitTicks(page, 3);
+    await open(page);
+    await waitTicks(page, 2);
+    const first = await playerX(page, dir);
+    assert.ok(first.x < 180, `${name}: the player walked`);
+    assert.match(first.recording, /^\d+ keyup Left$/m, `${name}: the release is recorded`);
+    await waitTicks(page, 3);
+    assert.equal((await playerX(page, dir)).x, first.x, `${name}: the player stopped`);
+    await context.close();
+  }
+
+  // The pad: hold ◀, a long press on the picture opens the menu, lift both, close the menu.
+  const { page, context } = await openPage(exportPage(dir, join(work, "pages", "stuck-pad")), { hasTouch: true, isMobile: true });
+  const cdp = await context.newCDPSession(page);
+  const centre = async (selector) => {
+    const b = await page.locator(selector).boundingBox();
+    return { x: b.x + b.width / 2, y: b.y + b.height / 2 };
+  };
+  await waitTicks(page, 1);
+  const left = { ...(await centre('#arrows button[data-key="37"]')), id: 1 };
+  const picture = { ...(await centre("#picture")), id: 2 };
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [left] });
+  await waitTicks(page, 3);
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [left, picture] });
+  await page.locator("#menu.open").waitFor();
+  assert.equal(await page.locator(".pad button.held").count(), 0, "the pad's buttons are let go");
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await page.keyboard.press("Escape");
+  await waitTicks(page, 2);
+  const first = await playerX(page, dir);
+  assert.ok(first.x < 180, "pad: the player walked");
+  await waitTicks(page, 3);
+  assert.equal((await playerX(page, dir)).x, first.x, "pad: the player stopped");
+  await context.close();
+});
+
+test("a box and the menu take only the keys they use: the browser keeps its own shortcuts", async () => {
+  const dir = join(work, "stages", "shortcuts");
+  writeStage(dir, { "Stage4.dat": "/Chr Player\nOnShift,\"Back,missing.bmp\"\n/Start\nData,map.bmp\n",
+                    "map.bmp": bmp24(40, 30, () => RED) });
+  const { page, context } = await openPage(exportPage(dir, join(work, "pages", "shortcuts")));
+  // Whether the page lets the browser have each key (the event is not cancelled); Enter, which
+  // the box and the menu use, comes last and closes them.
+  const browserGets = () => page.evaluate(() => [
+    { key: "F5" }, { key: "F11" }, { key: "F12" }, { key: "w", ctrlKey: true }, { key: "+", ctrlKey: true },
+    { key: "Enter" },
+  ].map((init) => window.dispatchEvent(new KeyboardEvent("keydown", { ...init, cancelable: true }))));
+  await waitTicks(page, 1);
+  await page.mouse.click(20, 20, { button: "right" });
+  await page.locator("#menu.open").waitFor();
+  assert.deepEqual(await browserGets(), [true, true, true, true, true, false], "the menu");
+  assert.equal(await page.locator("#menu.open").count(), 0, "Enter chose the menu's item");
+  await page.keyboard.press("Shift");
+  await page.locator("#overlay.open").waitFor();
+  assert.deepEqual(await browserGets(), [true, true, true, true, true, false], "a box");
+  assert.equal(await page.locator("#overlay.open").count(), 0, "Enter closed the box");
+  await context.close();
+});
+
+test("a script that runs until the work bound stops it never freezes the page: a notice, then the window's box", async () => {
+  // Shift runs a chain of blocks that each call the next twice: endless, but for the bound.
+  const dir = join(work, "stages", "runaway");
+  let stage = "/Chr Player\nPos,10,10\nOnShift,\"Loop1\"\n";
+  for (let i = 1; i < 50; ++i) stage += `/Evt Loop${i}\nLoop${i + 1}\nLoop${i + 1}\n`;
+  writeStage(dir, { "Stage4.dat": stage + "/Evt Loop50\nHide\n/Start\nData,map.bmp\n", "map.bmp": bmp24(40, 30, () => RED) });
+  const { page, context, problems } = await openPage(exportPage(dir, join(work, "pages", "runaway")));
+  // A bound that keeps the engine busy for a few seconds; larger on a machine where it does not.
+  for (let limit = 20_000_000; ; limit *= 4) {
+    await page.evaluate((n) => window.quenwick.setWorkLimit(n), limit);
+    await page.keyboard.press("Shift");
+    const box = page.locator("#overlay.open");
+    const notice = page.locator("#busy.open");
+    await Promise.race([box.waitFor(), notice.waitFor()]);
+    if (await box.count()) {  // over before the notice: try again with more work
+      await page.keyboard.press("Enter");
+      continue;
+    }
+    // Busy: the page answers meanwhile. Its menu opens and closes, and its own script runs.
+    assert.equal(await page.evaluate(() => 6 * 7), 42);
+    const b = await page.locator("#picture").boundingBox();
+    await page.mouse.click(b.x + 5, b.y + 5, { button: "right" });
+    await page.locator("#menu.open").waitFor();
+    await page.keyboard.press("Escape");
+    assert.equal(await page.locator("#menu.open").count(), 0);
+    await box.waitFor({ timeout: 120_000 });
+    assert.equal(await notice.count(), 0, "the notice goes when the engine answers");
+    assert.equal(await box.locator(".caption").innerText(), "quenwick");
+    assert.equal(await box.locator(".text").innerText(), "ｽｸﾘﾌﾟﾄの実行が長すぎます.");
+    assert.equal(await box.locator(".stop").isVisible(), true);
+    assert.match(await box.locator(".details").textContent(),
+      new RegExp(`^The command at line \\d+ of Stage4\\.dat failed\\.\\nthe script did more than ${limit} steps of work without ending, in the block Loop\\d+ `));
+    await page.keyboard.press("Enter");
+    await waitTicks(page, 1);
+    break;
+  }
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test("the picture fills the screen: the largest whole scale in device pixels, or on a phone the largest that fits", async () => {
+  const demo = join(sourceDir, "examples", "stage4");
+  const url = exportPage(demo, join(work, "pages", "screens"));
+  const phone = { hasTouch: true, isMobile: true, deviceScaleFactor: 3 };
+  const cases = [
+    // A desktop window: 640 x 480 at 1 device pixel a map pixel.
+    { what: "desktop", options: { viewport: { width: 800, height: 600 } }, size: [640, 480] },
+    { what: "desktop, twice the room", options: { viewport: { width: 1400, height: 1100 } }, size: [1280, 960] },
+    // A phone upright: 1x (640 of 1170 device pixels) would leave more than a third empty; the
+    // map fills the width.
+    { what: "phone, portrait", options: { ...phone, viewport: { width: 390, height: 844 } }, size: [390, 292.5], padBelow: true },
+    // Lying down: 2 device pixels a map pixel fill the height beside the pad.
+    { what: "phone, landscape", options: { ...phone, viewport: { width: 844, height: 390 } }, size: [1280 / 3, 320], padBeside: true },
+  ];
+  for (const c of cases) {
+    const { page, context } = await openPage(url, c.options);
+    const picture = await page.locator("#picture").boundingBox();
+    assert.deepEqual([picture.width, picture.height].map((v) => Math.round(v * 2) / 2), c.size.map((v) => Math.round(v * 2) / 2), c.what);
+    assert.equal(await page.locator("#picture").evaluate((e) => getComputedStyle(e).imageRendering), "pixelated");
+    assert.ok(picture.x >= 0 && picture.y >= 0 && picture.x + picture.width <= c.options.viewport.width + 0.5 &&
+      picture.y + picture.height <= c.options.viewport.height + 0.5, `${c.what}: inside the view`);
+    assert.match(await page.locator("#keys").innerText(), /Shift/, `${c.what}: a line says the keys`);
+    assert.equal(await page.locator("#fullscreen").isVisible(), true);
+    if (c.padBelow || c.padBeside) {
+      const arrows = await page.locator("#arrows").boundingBox();
+      const buttons = await page.locator("#buttons").boundingBox();
+      if (c.padBelow) assert.ok(arrows.y >= picture.y + picture.height && buttons.y >= picture.y + picture.height, c.what);
+      else assert.ok(arrows.x + arrows.width <= picture.x && buttons.x >= picture.x + picture.width, c.what);
+      assert.equal(await page.locator("#restart").isVisible(), true);
+      // The pad's restart button opens the same menu.
+      await page.locator("#restart").tap();
+      assert.equal(await page.locator("#menu.open .item").innerText(), "さいしょから(S)");
+      await page.locator("#menu .item").tap();
+      await waitTicks(page, 1);
+      assert.match((await page.evaluate(() => window.quenwick.recording())), /^\d+ menu$/m, c.what);
+    } else {
+      assert.equal(await page.locator("#arrows").isVisible(), false);
+    }
+    await context.close();
+  }
+});
+
+test("a hidden tab holds the game: no ticks until it shows again, then on from where it was", async () => {
+  const dir = stageOf("walk");
+  const { page, context } = await openPage(exportPage(dir, join(work, "pages", "hidden")));
+  // Headless Chromium never hides a tab: the page is told as the browser tells it.
+  const showTab = (visible) => page.evaluate((v) => {
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => !v });
+    Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (v ? "visible" : "hidden") });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, visible);
+  await page.keyboard.down("ArrowRight");
+  await waitTicks(page, 2);
+  await showTab(false);
+  const held = await page.evaluate(() => window.quenwick.tickCount());
+  await page.waitForTimeout(1000);
+  assert.equal(await page.evaluate(() => window.quenwick.tickCount()), held, "no tick while hidden");
+  assert.equal(await page.locator("#busy.open").count(), 0, "a hidden tab is not a busy stage");
+  await showTab(true);
+  await waitTicks(page, 2);
+  const shown = await replayMatches(page, dir);
+  // The held arrow was let go when the tab hid; the game went on from the tick it was at.
+  assert.match(shown.recording, new RegExp(`^${held} keyup Right$`, "m"));
+  await context.close();
+});
+
+test("the page runs under its policy: its own script, its WebAssembly and its worker, nothing from elsewhere", async () => {
+  const dir = stageOf("walk");
+  const { page, context, problems } = await openPage(exportPage(dir, join(work, "pages", "policy")));
+  const policy = await page.locator('meta[http-equiv="Content-Security-Policy"]').getAttribute("content");
+  assert.match(policy, /^default-src 'none'; script-src 'sha256-[A-Za-z0-9+/]{43}=' 'wasm-unsafe-eval'; worker-src blob:;/);
+  await page.keyboard.down("ArrowRight");
+  await waitTicks(page, 3);
+  await page.keyboard.up("ArrowRight");
+  await page.evaluate(() => window.quenwick.headless({ ticks: 3, shot: true }));
+  await replayMatches(page, dir);
+  assert.deepEqual(problems, [], "playing breaches nothing");
+  // What the policy forbids does not happen, and is reported.
+  const tried = await page.evaluate(async () => {
+    const results = {};
+    // Code made from text, run by the page itself (this evaluation's own eval is the debugger's).
+    setTimeout("window.madeFromText = true", 0);
+    await new Promise((r) => setTimeout(r, 50));
+    results.eval = window.madeFromText === true;
+    const s = document.createElement("script");
+    s.textContent = "window.injected = true";
+    document.body.append(s);
+    results.injected = window.injected === true;
+    results.fetch = await fetch("https://example.org/").then(() => "loaded", () => "refused");
+    return results;
+  });
+  assert.deepEqual(tried, { eval: false, injected: false, fetch: "refused" });
+  await page.waitForTimeout(200);
+  assert.ok(problems.some((p) => p.startsWith("policy: script-src")), problems.join("\n"));
+  assert.ok(problems.some((p) => p.startsWith("policy: connect-src")), problems.join("\n"));
+  await context.close();
+});
+
+test("the drawing loops give the native program's pixels in the page, with vectors and without", async () => {
+  // Sprites with holes, over each other and over every edge. Their cells cover the frame less than
+  // once, about 6 and about 19 times over: back to front on every path, then front to back with
+  // vectors only (from 4 times over), then front to back on both (from 16).
+  const sheet = bmp24(64, 24, (x, y) => ((x * 7 + y * 3) % 11 < 3 ? YELLOW : 0x102030 * (1 + (x % 5)) + y));
+  const files = { "map.bmp": bmp24(101, 67, () => RED), "back.bmp": bmp24(101, 67, (x, y) => ((x ^ y) & 8 ? YELLOW : GREY)),
+                  "sheet.bmp": sheet };
+  const runs = {};
+  for (const [name, count] of [["sparse", 6], ["crowded", 400], ["packed", 1200]]) {
+    let s = "/Chr Player\nImage,sheet.bmp,21,23\nPos,50,30\nMotion,0,1,2\n";
+    for (let i = 0; i < count; ++i)
+      s += `/Chr C${i}\nImage,sheet.bmp,${5 + (i % 17)},${3 + (i % 21)}\nPos,${(i * 37) % 121 - 10},${(i * 23) % 87 - 10}\nMotion,0,1,2\n`;
+    const dir = join(work, "stages", "loops-" + name);
+    writeStage(dir, { ...files, "Stage4.dat": s + "/Start\nBack,back.bmp\nData,map.bmp\n" });
+    runs[name] = dir;
+  }
+  for (const [name, dir] of Object.entries(runs)) {
+    const { page, context } = await openPage(exportPage(dir, join(work, "pages", "loops-" + name)));
+    assert.equal(await page.evaluate(() => window.quenwick.pixelPath()), "simd128", "the page draws with vectors");
+    for (const ticks of [1, 2, 3]) {
+      const native = nativeRun(dir, { ticks });
+      for (const pixelPath of ["simd128", "portable"]) {
+        const web = await page.evaluate((o) => window.quenwick.headless(o), { ticks, shot: true, pixelPath });
+        assert.equal(await differingPixels(page, web.shot, native.shot), 0, `${name}, ${ticks} ticks, ${pixelPath}`);
+      }
+    }
+    assert.equal(await page.evaluate(() => window.quenwick.pixelPath()), "simd128", "a run's loops are put back");
+    await context.close();
+  }
 });
