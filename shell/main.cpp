@@ -289,7 +289,7 @@ int main(int argc, char** argv) {
         if (!engine)
             return UsageError("the web engine is not where this program looks for it (web/ beside the program, or "
                               "share/quenwick/web): build it again");
-        return ExportWeb(*exportDir, *engine, r.title);
+        return ExportWeb(*exportDir, *engine, r.title, replay);
 #else
         return UsageError("this build has no web engine: configure it with -DQUENWICK_WEB=ON (which needs Debian's "
                           "emscripten package) and build again");
