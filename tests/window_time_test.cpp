@@ -46,6 +46,12 @@ protected:
         w->Clock().setInterval(3600 * 1000);
         return w;
     }
+    // Options that write the session to record.
+    WindowOptions Recording() const {
+        WindowOptions options;
+        options.recordFile = record.string();
+        return options;
+    }
     // The game's state and picture as the tick in view has them.
     std::string State(GameWindow& w) { return DumpJson(w.Form(), log, w.Session().TickInView()); }
     QImage Picture(GameWindow& w) {
@@ -56,16 +62,14 @@ protected:
     }
 
     TempDir dir;
+    const fs::path record = dir.Path() / "session.txt";
     RecordingApp recording;
     TApplication& app = recording.app;
     RunLog& log = recording.log;
 };
 
 TEST_F(WindowTimeTest, F7StepsBackWhilePausedAndF6StepsForwardReplayingTheKeys) {
-    const fs::path record = dir.Path() / "session.txt";
-    WindowOptions options;
-    options.recordFile = record.string();
-    auto w = Open(options);
+    auto w = Open(Recording());
     GameWindow& g = *w;
     // Ticks 1 to 8 with keys between them; the state and picture of each are kept.
     std::vector<std::string> states{State(g)};
@@ -128,10 +132,7 @@ TEST_F(WindowTimeTest, F7StepsBackWhilePausedAndF6StepsForwardReplayingTheKeys) 
 }
 
 TEST_F(WindowTimeTest, PausedTheGameSeesNoTimeKeysAndANewKeyStartsANewFuture) {
-    const fs::path record = dir.Path() / "session.txt";
-    WindowOptions options;
-    options.recordFile = record.string();
-    auto w = Open(options);
+    auto w = Open(Recording());
     GameWindow& g = *w;
     TfmMain& f = g.Form();
     // Running, F7 is a key like any other: the game sees it (with Shift: OnShift runs).

@@ -87,7 +87,7 @@ std::span<const InputEvent> History::EventsAt(std::int64_t period) const {
                                         [](const InputEvent& e, std::int64_t p) { return e.tick < p; });
     auto last = first;
     while (last != FEvents.end() && last->tick == period) ++last;
-    return {first, last};
+    return {FEvents.data() + (first - FEvents.begin()), static_cast<std::size_t>(last - first)};
 }
 
 void History::DropAfter(std::int64_t period) {
