@@ -291,7 +291,10 @@ test("a page made with --replay plays the run at the game's pace to the native r
   await page.keyboard.up("ArrowDown");
   const meanwhile = await state();
   assert.ok(meanwhile.ticks >= 2 && meanwhile.ticks <= 12, `the game's pace: ${meanwhile.ticks} ticks after 0.6 s`);
-  await page.waitForFunction(async () => (await window.quenwick.replay()).ticks === 16, null, { timeout: 20000 });
+  for (let waited = 0; (await state()).ticks < 16; waited += 50) {
+    assert.ok(waited < 20000, "the replay reaches its end");
+    await page.waitForTimeout(50);
+  }
   await page.waitForTimeout(400);
   assert.equal((await state()).ticks, 16, "the replay holds at its end");
   assert.equal(await page.locator("#overlay.open").count(), 0, "the replay's click shows no box");
