@@ -7,7 +7,9 @@
 //   BM_Limit       the tick against the memory limit of its frame: a memset of one frame, a memcpy
 //                  of two frames and of the visible sprite pixels, cache-warm;
 //   BM_Hidden      the tick of 500 sprites with 100,000 hidden blocks against the same without;
-//   BM_Ways        the tick with each way of drawing and each instruction set the processor runs.
+//   BM_Ways        the tick with each way of drawing and each instruction set the processor runs;
+//   BM_History     a period through the host session that keeps the history (saved states, the
+//                  key events) against one that keeps none, the player's keys as events.
 // Every benchmark repeats and reports the min and max over the repetitions of each ratio.
 #include <benchmark/benchmark.h>
 
@@ -29,7 +31,9 @@
 
 #include "bench/BenchStage.h"
 #include "chara/Chara.h"
+#include "game/SavedState.h"
 #include "shell/host/Session.h"
+#include "shell/platform/Keys.h"
 #include "shell/platform/Pixels.h"
 #include "tests/BmpWriter.h"
 
@@ -97,6 +101,19 @@ public:
         FGame.form->FormShow();
     }
     bool Ok() const { return FGame.log.errors.empty() && FGame.form->FBuffer->Width() == kW; }
+    GameSession& Session() { return FGame; }
+
+    // A period as a host runs it, through the session: the player walks back and forth, its
+    // arrows pressed and released as key events.
+    void Period() {
+        if (FTicks % 20 == 0) {
+            const bool right = (FTicks / 20) % 2 == 0;
+            FGame.KeyUp(right ? VK_LEFT : VK_RIGHT);
+            FGame.KeyDown(right ? VK_RIGHT : VK_LEFT);
+        }
+        FGame.Period();
+        ++FTicks;
+    }
     TfmMain& F() { return *FGame.form; }
     const TempDir& Dir() const { return FDir; }
 
@@ -458,6 +475,42 @@ void BM_Ways(benchmark::State& state) {
     for (const Way& w : ways) state.counters[w.name] = w.seconds / static_cast<double>(state.iterations()) * 1e6;
 }
 
+// What keeping the history costs a period: the same stage in two sessions, one keeping it, timed
+// in turn; the difference in microseconds and the ratio.
+void BM_History(benchmark::State& state) {
+    Scene plain(static_cast<int>(state.range(0)));
+    Scene kept(static_cast<int>(state.range(0)));
+    if (!plain.Ok() || !kept.Ok()) return state.SkipWithError("the stage did not load");
+    kept.Session().KeepHistory();
+    double a = 0, b = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        plain.Period();
+        const auto t1 = Clock::now();
+        kept.Period();
+        const auto t2 = Clock::now();
+        a += Seconds(t0, t1);
+        b += Seconds(t1, t2);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["without_us"] = a / n * 1e6;
+    state.counters["with_us"] = b / n * 1e6;
+    state.counters["cost_us"] = (b - a) / n * 1e6;
+    state.counters["with_over_without"] = b / a;
+    // The saved state by itself, which the history makes once every snapshotPeriods periods: its
+    // share of a period, against the period without history.
+    TfmMain& f = kept.F();
+    const auto since = f.SaveState(nullptr, false);
+    constexpr int kSaves = 200;
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kSaves; ++i) benchmark::DoNotOptimize(f.SaveState(since.get(), true));
+    const double save = Seconds(t0, Clock::now()) / kSaves;
+    state.counters["save_us"] = save * 1e6;
+    state.counters["save_per_period_over_without"] =
+        save / static_cast<double>(kept.Session().history()->snapshotPeriods) / (a / n);
+    state.counters["state_kB"] = static_cast<double>(since->bytes) / 1024;
+}
+
 }  // namespace
 
 BENCHMARK(BM_Peers)->Apply([](benchmark::internal::Benchmark* b) {
@@ -465,6 +518,9 @@ BENCHMARK(BM_Peers)->Apply([](benchmark::internal::Benchmark* b) {
 });
 BENCHMARK(BM_Limit)->Apply([](benchmark::internal::Benchmark* b) {
     MinMax(b->ArgName("sprites")->Arg(0)->Arg(50)->Arg(500)->Arg(2000)->Arg(5000)->Arg(10000)->Arg(20000)->MinTime(0.5), 5);
+});
+BENCHMARK(BM_History)->Apply([](benchmark::internal::Benchmark* b) {
+    MinMax(b->ArgName("sprites")->Arg(0)->Arg(500)->MinTime(1.0), 5);
 });
 BENCHMARK(BM_Hidden)->Apply([](benchmark::internal::Benchmark* b) { MinMax(b->MinTime(0.5), 5); });
 BENCHMARK(BM_Ways)->Apply([](benchmark::internal::Benchmark* b) {

@@ -47,7 +47,7 @@ void TfmMain::LoadImage(TChara* chara, const std::string& file, std::int32_t w, 
     TImageList& list = FImageLists.back()->list;
 
     TBitmap sheet;
-    BitmapFileRead(file, sheet.LoadFromFile(file));
+    LoadBitmap(sheet, file);
     list.SetWidth(w);
     list.SetHeight(h);
     CutSheet(list, sheet, w, h);

@@ -10,14 +10,15 @@ set(QW_PLATFORM_SOURCES
 
 # The core: TfmMain and its operations, in the four folders of its subsystems.
 set(QW_CORE_SOURCES
-  game/LoadStage.cpp game/MainForm.cpp game/StageFile.cpp game/Variable.cpp
+  game/LoadStage.cpp game/MainForm.cpp game/SavedState.cpp game/StageFile.cpp game/Variable.cpp
   chara/Chara.cpp chara/LoadImage.cpp
   script/Commands.cpp script/Dispatch.cpp script/Language.cpp script/RunScript.cpp script/Tokens.cpp
   play/Compose.cpp play/FrameComposer.cpp play/Keyboard.cpp play/TimerTimer.cpp)
 
 # The host kit, which every host uses.
 set(QW_HOST_SOURCES
-  shell/host/Dump.cpp shell/host/HeadlessRun.cpp shell/host/HostSession.cpp shell/host/Input.cpp
+  shell/host/Dump.cpp shell/host/HeadlessRun.cpp shell/host/History.cpp shell/host/HostSession.cpp
+  shell/host/Input.cpp
   shell/host/Recorder.cpp shell/host/Report.cpp shell/host/Session.cpp)
 
 # The authoring tools that are plain C++.

@@ -69,6 +69,18 @@ TfmMain::TChara* TfmMain::CharaAt(std::int64_t i) const {
     return FCharas[static_cast<std::size_t>(i)].get();
 }
 
+void TfmMain::LoadBitmap(TBitmap& bmp, const std::string& file) {
+    StageFileBytes read;
+    if (ReadBitmapBytes) {
+        read = ReadBitmapBytes(file);
+    } else {
+        BitmapFileBytes disk = ReadBitmapFile(file);
+        read = {std::make_shared<const std::string>(std::move(disk.bytes)), std::move(disk.found)};
+    }
+    bmp.LoadFromFileBytes(*read.bytes, file, read.found);
+    BitmapFileRead(file, read.bytes->size());
+}
+
 void TfmMain::imgMainMouseDown(TMouseButton button, TShiftState /*shift*/, int x, int y) {
     if (button != TMouseButton::mbLeft) return;
     const bool wasEnabled = Timer.Enabled();

@@ -19,6 +19,14 @@
 
 class ScriptObserver;
 struct TokenList;
+struct SavedState;
+
+// A file that a command reads, as read: its bytes (shared: a host's history may keep them) and
+// where it was found on disk.
+struct StageFileBytes {
+    std::shared_ptr<const std::string> bytes;
+    std::string found;
+};
 
 // A sprite sheet that the Image command cut: its file (as the command gave it), its cell size, and
 // the image list of its cells, which the characters that show it refer to.
@@ -135,6 +143,30 @@ public:
     // A command read a bitmap file of that many bytes: it counts toward the run's work, and the
     // subscriber above is told.
     void BitmapFileRead(const std::string& file, std::size_t bytes);
+    // Where the bitmap files that commands name are read: the disk, unless a host serves them (a
+    // host's history replays a run with exactly the bytes that run read, whatever the disk holds
+    // by then). It raises EFOpenError as the disk does.
+    std::function<StageFileBytes(const std::string& file)> ReadBitmapBytes;
+    // Loads bmp from the bitmap file that a command names, through ReadBitmapBytes, and counts it
+    // as BitmapFileRead does.
+    void LoadBitmap(TBitmap& bmp, const std::string& file);
+
+    // The whole game state as it stands between two host calls (game/SavedState.cpp), and going
+    // back to it, for stepping back in time. A state shares with since, an earlier state of the
+    // same run, whatever did not change in between. frameFromState: the frame in view was composed
+    // from this very state (the call before was a tick that drew it), so that a restore draws it
+    // again instead of keeping its pixels.
+    std::shared_ptr<const SavedState> SaveState(const SavedState* since, bool frameFromState) const;
+    // The sprite sheets cut after the state was saved are dropped; a replay cuts them again.
+    void RestoreState(const SavedState& state);
+    // Off, a tick keeps the bookkeeping of its frame (FrameCount, which frame is in view) but draws
+    // no pixel: for a replay that shows only the frame it ends on. FrameStale: the frame in view
+    // was not drawn.
+    bool DrawFrames = true;
+    bool FrameStale() const { return FFrameStale; }
+    // Counts the changes of FMap and FDataMap (the Back and Data commands): saved states share
+    // the two pictures while it stays the same.
+    std::uint64_t SceneVersion = 0;
 
     // The work one outermost script run may do before it ends with an error (kMaxRunWork).
     std::int64_t RunWorkLimit;
@@ -146,6 +178,8 @@ public:
 
 private:
     void ComposeFrame();
+    // Draws the frame of FDrawList and the player into FBuffer.
+    void DrawFrame();
 
     IndexSet FVisible;                 // the indices of FCharas whose Visible is set
     std::vector<TChara*> FDrawList;    // the tick's draw list, kept to reuse its memory
@@ -153,6 +187,7 @@ private:
     FrameComposer FComposer;
     FrameOrder FLastOrder = FrameOrder::BackToFront;
     bool FFrameShown = false;              // FBuffer holds the last finished frame
+    bool FFrameStale = false;              // the frame in view was not drawn (DrawFrames off)
     std::unique_ptr<TBitmap> FHeldFrame;   // the frame in view while FBuffer was resized under it
 
     int FCallDepth = 0;  // nesting of RunScript through block calls

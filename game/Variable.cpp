@@ -107,3 +107,9 @@ std::int32_t TfmMain::TVariable::GetBlock(std::string_view name) const {
     const Item& e = FList[static_cast<std::size_t>(i)];
     return e.plain && e.kind == Kind::Block ? e.value : -1;
 }
+
+std::size_t TfmMain::TVariable::Bytes() const {
+    std::size_t n = sizeof(*this) + FSlots.size() * sizeof(std::uint32_t) + FList.size() * sizeof(Item);
+    for (const Item& e : FList) n += e.text.capacity() + e.key.capacity();
+    return n;
+}

@@ -30,6 +30,10 @@ public:
     std::optional<std::string> BlockNameOf(std::int32_t value) const;
 
     int Count() const { return static_cast<int>(FList.size()); }
+    // How many times an entry was written: the registry is the same while it stays the same.
+    std::uint64_t Puts() const { return FPuts; }
+    // About how many bytes the registry holds.
+    std::size_t Bytes() const;
     // The entry's text: name=value.
     std::string Entry(int i) const;
 

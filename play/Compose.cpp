@@ -6,6 +6,15 @@
 #include "game/MainForm.h"
 
 void TfmMain::ComposeFrame() {
+    if (DrawFrames) DrawFrame();
+    FFrameStale = !DrawFrames;
+    // The frame is finished: it is the one in view from now on.
+    FFrameShown = true;
+    ++FrameCount;
+    FHeldFrame.reset();
+}
+
+void TfmMain::DrawFrame() {
     // The player stands behind the scenery on a blue point of the attribute map, and is drawn
     // whatever its Visible flag holds.
     const bool behind = FDataMap->Pixel(FPlayer->X, FPlayer->Y) == clBlue;
@@ -15,10 +24,6 @@ void TfmMain::ComposeFrame() {
         if (const std::optional<PlacedImage> s = c->Sprite()) FLayers.push_back(*s);
     if (!behind && player) FLayers.push_back(*player);
     FLastOrder = FComposer.Compose(*FBuffer, FMap, behind && player ? &*player : nullptr, FLayers, ComposeOrder);
-    // The frame is finished: it is the one in view from now on.
-    FFrameShown = true;
-    ++FrameCount;
-    FHeldFrame.reset();
 }
 
 const TBitmap* TfmMain::ShownPicture() const {

@@ -51,16 +51,20 @@ const char* kUsage =
     "  --export-web OUT_DIR  write OUT_DIR/index.html, one web page that plays the stage: its\n"
     "                  Stage4.dat and the files its lines name, nothing else\n"
     "  --title TEXT    with --export-web: the page's title (default: the stage folder's name)\n"
+    "  --replay FILE   with --export-web: the page plays the input FILE from the start, at the\n"
+    "                  game's pace, until the player takes over the keys\n"
     "  --new DIR       write a small playable starter stage into DIR (new or empty)\n"
     "  -h, --help      show this help and exit\n"
     "  --version       show the version and exit\n"
     "\n"
     "In the window, after the game has seen the key: F3 debug view (off, on, on with the map's\n"
-    "areas tinted), F5 pause and resume, F6 one tick while paused, F9 save the last 8 seconds\n"
-    "as a GIF, F11 fullscreen, F12 save the frame as a PNG at the map's size, Ctrl+F12 at the\n"
-    "scale in view, Ctrl+Plus, Ctrl+Minus and Ctrl+0 change the scale, Ctrl+Q and Ctrl+W close.\n"
-    "Pictures and clips go to the folder where quenwick was started, or to the pictures folder\n"
-    "when that one cannot be written. See quenwick(1).\n";
+    "areas tinted), F5 pause and resume, F6 one tick while paused, F7 one tick back while paused\n"
+    "(held: on back; paused, F6 and F7 never reach the game), F9 save the last 8 seconds as a\n"
+    "GIF, Ctrl+F9 save the session's events as an input file, F11 fullscreen, F12 save the frame\n"
+    "as a PNG at the map's size, Ctrl+F12 at the scale in view, Ctrl+Plus, Ctrl+Minus and Ctrl+0\n"
+    "change the scale, Ctrl+Q and Ctrl+W close. Pictures, clips and sessions go to the folder\n"
+    "where quenwick was started, or to the pictures folder when that one cannot be written.\n"
+    "See quenwick(1).\n";
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "quenwick: %s\n", message.c_str());
@@ -88,7 +92,7 @@ struct Request {
     bool headless = false;
     bool check = false;
     bool watch = false;
-    std::optional<std::string> ticks, input, dump, shot, gif, scale, record, exportWeb, newStage, title, stageDir, format;
+    std::optional<std::string> ticks, input, dump, shot, gif, scale, record, exportWeb, replay, newStage, title, stageDir, format;
 };
 
 // Reads the arguments into r; a usage error comes back as its message.
@@ -101,6 +105,7 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args
         {"--ticks", &Request::ticks}, {"--input", &Request::input},   {"--dump", &Request::dump},
         {"--shot", &Request::shot},   {"--scale", &Request::scale},   {"--record", &Request::record},
         {"--gif", &Request::gif},     {"--export-web", &Request::exportWeb}, {"--new", &Request::newStage},
+        {"--replay", &Request::replay},
         {"--title", &Request::title},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -134,8 +139,9 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args
         return "--ticks, --input, --dump, --shot and --gif need --headless";
     if ((r.headless || r.check) && (r.watch || r.scale || r.record))
         return "--watch, --scale and --record need the window, not --headless or --check";
+    if (r.replay && !r.exportWeb) return "--replay goes with --export-web";
     if (r.exportWeb && (r.headless || r.check || r.watch || r.scale || r.record))
-        return "--export-web goes alone, with a STAGE_DIR at the most";
+        return "--export-web goes alone, with a STAGE_DIR, --title and --replay at the most";
     if (r.title && !r.exportWeb) return "--title needs --export-web";
     if (r.newStage && (r.headless || r.check || r.watch || r.scale || r.record || r.exportWeb || r.stageDir))
         return "--new DIR goes alone";
@@ -171,6 +177,33 @@ std::string StagePathFromStart(const std::optional<std::string>& stageDirArg) {
     fs::path folder = *stageDirArg;
     if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) folder = folder.parent_path();
     return (folder / name).string();
+}
+
+// The largest input file read: far more events than a day of play.
+constexpr std::uintmax_t kMaxInputFileBytes = std::uintmax_t{64} << 20;
+
+// Reads an input file named on the command line (taken from the folder where the program
+// started): a file (or a device such as /dev/null) of at most kMaxInputFileBytes. A problem
+// comes back as its message.
+std::optional<std::string> ReadInputFile(const std::string& file, std::string& content) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (ec || !fs::exists(status)) return "cannot read " + file + ": " + std::strerror(ENOENT);
+    // A pipe would wait for a writer, a folder holds no lines.
+    if (!fs::is_regular_file(status) && !fs::is_character_file(status))
+        return "cannot read " + file + ": it is no ordinary file";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return "cannot read " + file + ": " + std::strerror(errno ? errno : EACCES);
+    content.clear();
+    char chunk[64 * 1024];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        content.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (content.size() > kMaxInputFileBytes)
+            return "cannot read " + file + ": it holds more than " + std::to_string(kMaxInputFileBytes >> 20) + " MiB";
+    }
+    if (in.bad()) return "cannot read " + file + ": it cannot be read";
+    return std::nullopt;
 }
 
 // A file name given to an option, taken relative to the folder where the program started.
@@ -225,14 +258,23 @@ int main(int argc, char** argv) {
         windowOptions.scale = static_cast<int>(scale);
     }
     if (r.input) {
-        std::ifstream in(*r.input, std::ios::binary);
-        if (!in || std::filesystem::is_directory(*r.input))
-            return UsageError("cannot read " + *r.input + ": " + std::strerror(errno ? errno : ENOENT));
-        std::ostringstream content;
-        content << in.rdbuf();
+        std::string content;
+        if (const auto error = ReadInputFile(*r.input, content)) return UsageError(*error);
         options.inputName = *r.input;
         try {
-            options.input = ParseInputFile(content.str(), *r.input);
+            options.input = ParseInputFile(content, *r.input);
+        } catch (const InputFileError& e) {
+            return UsageError(e.what());
+        }
+    }
+    // The page's replay: an input file as --input takes it, read and checked before anything is
+    // written.
+    std::optional<std::string> replay;
+    if (r.replay) {
+        replay.emplace();
+        if (const auto error = ReadInputFile(*r.replay, *replay)) return UsageError(*error);
+        try {
+            ParseInputFile(*replay, *r.replay);
         } catch (const InputFileError& e) {
             return UsageError(e.what());
         }
@@ -247,7 +289,7 @@ int main(int argc, char** argv) {
         if (!engine)
             return UsageError("the web engine is not where this program looks for it (web/ beside the program, or "
                               "share/quenwick/web): build it again");
-        return ExportWeb(*exportDir, *engine, r.title);
+        return ExportWeb(*exportDir, *engine, r.title, replay);
 #else
         return UsageError("this build has no web engine: configure it with -DQUENWICK_WEB=ON (which needs Debian's "
                           "emscripten package) and build again");

@@ -257,6 +257,9 @@ TEST_F(CliTest, AMalformedInputLineStopsTheRunBeforeAnythingRuns) {
         {"click with an unknown button", "1 menu\n1 click 1 2 side\n", 2},
         {"click with too many words", "0 click 1 2 left now\n", 1},
         {"menu with a word", "\n\n0 menu now\n", 3},
+        {"back without a count", "0 back\n", 1},
+        {"back of no ticks", "0 menu\n1 back 0\n", 2},
+        {"back of a word", "0 back two\n", 1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -302,6 +305,43 @@ TEST_F(CliTest, ARunLastsAsTheInputOrTicksSay) {
         if (k.note) EXPECT_EQ(r.err, "quenwick: in.txt: the events after tick 2 are not delivered (the run lasts 2 ticks)\n");
         else EXPECT_EQ(r.err, "");
     }
+}
+
+// A back line puts the game where it was that many ticks before (never before the last load);
+// later lines count the periods of the run as it goes on. The dump and the shot are those of a
+// run of the timeline that resulted, without steps back.
+TEST_F(CliTest, ABackLineStepsBackAndTheRunGoesOnFromThere) {
+    WriteCorridor(dir);
+    struct Case {
+        const char* name;
+        const char* input;
+        const char* timeline;  // the same game without steps back
+    };
+    const Case cases[] = {
+        {"back two ticks", "0 keydown Right\n3 back 2\n# ticks 3\n", "0 keydown Right\n# ticks 1\n"},
+        {"events after a back", "0 keydown Right\n3 back 2\n4 keyup Right\n# ticks 5\n",
+         "0 keydown Right\n2 keyup Right\n# ticks 3\n"},
+        {"backs one after another", "0 keydown Right\n4 back 1\n4 back 2\n4 keyup Right\n6 back 1\n# ticks 7\n",
+         "0 keydown Right\n1 keyup Right\n# ticks 3\n"},
+        {"never before the show", "0 keydown Right\n2 back 100\n# ticks 4\n", "0 keydown Right\n# ticks 2\n"},
+        {"never before the last load", "0 keydown Right\n2 menu\n4 back 10\n", "0 keydown Right\n2 menu\n"},
+        {"a message of a tick stepped back from", "1 click 3 1\n2 back 2\n", "# ticks 0\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const RunResult r = Run("--dump - --shot back.png .", k.input);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const RunResult want = Run("--dump - --shot timeline.png .", k.timeline);
+        EXPECT_EQ(r.out, want.out);
+        EXPECT_EQ(ReadAll(dir.Path() / "back.png"), ReadAll(dir.Path() / "timeline.png"));
+    }
+    // An error box shown in a tick stepped back from was shown all the same: the exit status
+    // says so, while the dump has only the boxes of the timeline.
+    dir.WriteStage("/Player\nPos 1,1\nOnShift,\"Back,missing.bmp\"\n/Start\nData map.bmp\n");
+    const RunResult r = Run("--dump - .", "1 keydown Shift\n2 back 2\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.Dump()["errors"].toArray().size(), 0);
+    EXPECT_NE(r.err.find("missing.bmp"), std::string::npos);
 }
 
 TEST_F(CliTest, MessageLinesGoToStandardOutputUnlessTheDumpDoes) {

@@ -181,7 +181,8 @@ std::optional<fs::path> FindWebEngine() {
     return std::nullopt;
 }
 
-int ExportWeb(const fs::path& outDir, const fs::path& engineDir, const std::optional<std::string>& title) {
+int ExportWeb(const fs::path& outDir, const fs::path& engineDir, const std::optional<std::string>& title,
+              const std::optional<std::string>& replay) {
     if (const auto problem = CheckOutFolder(outDir)) return Fail(*problem);
     const CarriedFiles carried = FindCarriedFiles();
     if (!carried.refusal.empty()) return Fail(carried.refusal);
@@ -203,7 +204,8 @@ int ExportWeb(const fs::path& outDir, const fs::path& engineDir, const std::opti
     const std::string pageTitle = title ? *title : DecodeForDisplay(fs::current_path().filename().string());
     if (policy.empty() || !Replace(page, "@@QUENWICK_CSP@@", policy) ||
         !Replace(page, "@@QUENWICK_TITLE@@", EscapeHtml(pageTitle)) || !Replace(page, "/*@@QUENWICK_ENGINE@@*/", engineJs) ||
-        !Replace(page, "@@QUENWICK_WASM@@", Base64(wasm)) || !Replace(page, "@@QUENWICK_STAGE@@", Base64(stage)))
+        !Replace(page, "@@QUENWICK_WASM@@", Base64(wasm)) || !Replace(page, "@@QUENWICK_STAGE@@", Base64(stage)) ||
+        !Replace(page, "@@QUENWICK_REPLAY@@", replay ? Base64(*replay) : std::string()))
         return Fail("the page's template in " + engineDir.string() + " is damaged");
 
     if (const auto problem = WritePage(outDir, page)) return Fail(*problem);

@@ -16,8 +16,10 @@ std::optional<std::filesystem::path> FindWebEngine();
 
 // Writes outDir/index.html for the stage in the current folder, with the engine in engineDir: the
 // stage file and the files its lines can load (CarriedFiles.h). title is the page's title (none:
-// the stage folder's name). Prints each file with its size, the total and the page's size.
+// the stage folder's name); replay, an input file's text (checked by the caller) that the page
+// plays from the start until the player takes over. Prints each file with its size, the total and
+// the page's size.
 // Returns the exit status: 0, or 2 after a one-line message on stderr; then nothing is left
 // behind, no half-written page and no folder the export made.
 int ExportWeb(const std::filesystem::path& outDir, const std::filesystem::path& engineDir,
-              const std::optional<std::string>& title = std::nullopt);
+              const std::optional<std::string>& title = std::nullopt, const std::optional<std::string>& replay = std::nullopt);

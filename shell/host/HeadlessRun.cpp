@@ -8,28 +8,8 @@
 #include "shell/host/Dump.h"
 #include "shell/host/Report.h"
 #include "shell/host/Session.h"
-#include "shell/platform/Keys.h"
 
 namespace {
-
-void Deliver(GameSession& game, const InputEvent& ev, bool& shiftDown) {
-    using K = InputEvent::Kind;
-    switch (ev.kind) {
-        case K::KeyDown:
-            if (ev.key == VK_SHIFT) shiftDown = true;
-            game.KeyDown(ev.key, shiftDown);
-            break;
-        case K::KeyUp:
-            if (ev.key == VK_SHIFT) shiftDown = false;
-            game.KeyUp(ev.key, shiftDown);
-            break;
-        case K::Click:
-            // A right click opens the popup menu, which a headless run never chooses.
-            game.Click(ev.x, ev.y, ev.button, TShiftState{shiftDown, false, false});
-            break;
-        case K::Menu: game.Menu(); break;
-    }
-}
 
 void Say(const std::function<void(std::string_view)>& to, const std::string& line) {
     if (to) to(line);
@@ -55,19 +35,21 @@ HeadlessRun RunHeadlessGame(const HeadlessOptions& options) {
     };
     game.onFrame = options.onFrame;
     TfmMain& form = *game.form;
+    // Steps back need the history; a run without them keeps none.
+    if (options.input.StepsBack()) game.KeepHistory();
     game.Show();
-    bool shiftDown = false;
     std::size_t next = 0;
     const auto deliverTick = [&](std::int64_t tick) {
-        while (next < events.size() && events[next].tick == tick) Deliver(game, events[next++], shiftDown);
+        while (next < events.size() && events[next].tick == tick) game.Deliver(events[next++]);
     };
     deliverTick(0);
     for (std::int64_t p = 1; p <= run.ticks; ++p) {
         game.Period();
         deliverTick(p);
     }
-    run.status = game.log.errors.empty() ? 0 : 1;
-    run.dump = DumpJson(form, game.log, run.ticks);
+    // Boxes of ticks stepped back from were shown all the same.
+    run.status = game.ErrorBoxesEver() == 0 ? 0 : 1;
+    run.dump = DumpJson(form, game.log, game.TickInView());
     run.picture = PictureInView(form);
     game.Destroy();
     return run;

@@ -45,6 +45,10 @@ std::int64_t InputScript::End() const {
     return events.empty() ? 0 : events.back().tick;
 }
 
+bool InputScript::StepsBack() const {
+    return std::any_of(events.begin(), events.end(), [](const InputEvent& e) { return e.kind == InputEvent::Kind::Back; });
+}
+
 namespace {
 
 constexpr EventWord kEventWords[] = {
@@ -52,6 +56,7 @@ constexpr EventWord kEventWords[] = {
     {"keyup", InputEvent::Kind::KeyUp},
     {"click", InputEvent::Kind::Click},
     {"menu", InputEvent::Kind::Menu},
+    {"back", InputEvent::Kind::Back},
 };
 constexpr ButtonWord kButtonWords[] = {
     {"left", TMouseButton::mbLeft}, {"right", TMouseButton::mbRight}, {"middle", TMouseButton::mbMiddle}};
@@ -69,6 +74,19 @@ std::string_view ButtonWordOf(TMouseButton button) {
     for (const ButtonWord& b : kButtonWords)
         if (b.button == button) return b.word;
     return {};
+}
+
+std::string InputLine(const InputEvent& ev) {
+    std::string line = std::to_string(ev.tick) + " " + std::string(EventWordOf(ev.kind));
+    switch (ev.kind) {
+        case InputEvent::Kind::KeyDown:
+        case InputEvent::Kind::KeyUp: return line + " " + KeyNameOf(ev.key);
+        case InputEvent::Kind::Click:
+            return line + " " + std::to_string(ev.x) + " " + std::to_string(ev.y) + " " + std::string(ButtonWordOf(ev.button));
+        case InputEvent::Kind::Menu: return line;
+        case InputEvent::Kind::Back: return line + " " + std::to_string(ev.steps);
+    }
+    return line;
 }
 
 InputScript ParseInputFile(const std::string& content, const std::string& fileName) {
@@ -122,6 +140,10 @@ InputScript ParseInputFile(const std::string& content, const std::string& fileNa
             }
             case InputEvent::Kind::Menu:
                 if (w.size() != 2) fail("menu takes nothing");
+                break;
+            case InputEvent::Kind::Back:
+                if (w.size() != 3 || !ParseInt(w[2], ev.steps) || ev.steps < 1 || ev.steps > kMaxInputTick)
+                    fail("back takes the number of ticks to step back, from 1 to " + std::to_string(kMaxInputTick));
                 break;
         }
         lastTick = ev.tick;

@@ -12,13 +12,16 @@
 #include "shell/platform/Form.h"
 
 struct InputEvent {
-    enum class Kind { KeyDown, KeyUp, Click, Menu };
+    enum class Kind { KeyDown, KeyUp, Click, Menu, Back };
     std::int64_t tick = 0;
     Kind kind = Kind::Menu;
     std::uint16_t key = 0;
     int x = 0;
     int y = 0;
     TMouseButton button = TMouseButton::mbLeft;
+    std::int64_t steps = 0;  // back: how many ticks
+
+    bool operator==(const InputEvent&) const = default;
 };
 
 // The words of an input file: an event's kind, and a click's button. The parser reads them and
@@ -36,6 +39,9 @@ struct ButtonWord {
 std::span<const ButtonWord> ButtonWords();
 std::string_view ButtonWordOf(TMouseButton button);
 
+// The event as a line of an input file, without its line end: "12 keydown Right".
+std::string InputLine(const InputEvent& ev);
+
 // A malformed input file; what() is "FILE:LINE: reason".
 class InputFileError : public std::runtime_error {
 public:
@@ -50,6 +56,8 @@ struct InputScript {
     // The periods a run of this input lasts when no count is given: its "# ticks N", else the
     // tick of its last event.
     std::int64_t End() const;
+    // Whether a line steps back in time.
+    bool StepsBack() const;
 };
 
 // The largest tick an input file may name: about 145 days of play.

@@ -9,58 +9,59 @@
 #include "shell/host/Input.h"
 #include "shell/platform/Keys.h"
 
-InputRecorder::InputRecorder(std::function<void(const std::string& line)> write) : FWrite(std::move(write)) {
-    FWrite("# quenwick session: TICK EVENT, replayed by --headless --input");
-}
+InputRecorder::InputRecorder(std::function<void(const InputEvent& ev)> out) : FOut(std::move(out)) {}
 
-void InputRecorder::Line(std::int64_t tick, const std::string& event) {
-    if (!FFinished) FWrite(std::to_string(tick) + " " + event);
-}
-
-void InputRecorder::KeyLine(std::int64_t tick, bool down, std::uint16_t key) {
-    Line(tick, std::string(EventWordOf(down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp)) + " " + KeyNameOf(key));
+void InputRecorder::KeyEvent(std::int64_t tick, bool down, std::uint16_t key) {
+    InputEvent ev;
+    ev.tick = tick;
+    ev.kind = down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
+    ev.key = key;
     if (key == VK_SHIFT) FReplayShift = down;
+    FOut(ev);
 }
 
-void InputRecorder::Key(const TfmMain& form, bool down, std::uint16_t key, bool shift) {
-    const std::int64_t tick = form.TickCount;
+void InputRecorder::Key(const TfmMain& form, std::int64_t tick, bool down, std::uint16_t key, bool shift) {
     // The replay derives the Shift member from Shift's own events, the window from the keyboard
     // (Shift may go down or up while another window has the focus). Where the two differ and
     // the form would act on the member, one Shift event is added on the side of the event that
     // leaves the game exactly where the window's event leaves it.
     const bool matters = form.ShiftHandlerWouldRun(down);
     if (key == VK_SHIFT || shift == FReplayShift || !matters) {
-        KeyLine(tick, down, key);
+        KeyEvent(tick, down, key);
         return;
     }
     if (down == shift) {
         // Down with Shift: the Shift key down runs the handler after the key, as the key did.
         // Up without Shift: likewise the Shift key up.
-        KeyLine(tick, down, key);
-        KeyLine(tick, down, VK_SHIFT);
+        KeyEvent(tick, down, key);
+        KeyEvent(tick, down, VK_SHIFT);
     } else {
         // The latch is in the state where the added Shift event runs no handler.
-        KeyLine(tick, !down, VK_SHIFT);
-        KeyLine(tick, down, key);
+        KeyEvent(tick, !down, VK_SHIFT);
+        KeyEvent(tick, down, key);
     }
 }
 
-void InputRecorder::SilentKeyUp(const TfmMain& form, std::uint16_t key) {
+void InputRecorder::SilentKeyUp(const TfmMain& form, std::int64_t tick, std::uint16_t key) {
     const bool wouldRun = form.ShiftHandlerWouldRun(false) && !FReplayShift;
-    Key(form, false, key, wouldRun ? true : FReplayShift);
+    Key(form, tick, false, key, wouldRun ? true : FReplayShift);
 }
 
-void InputRecorder::Click(const TfmMain& form, int x, int y, TMouseButton button) {
-    Line(form.TickCount, std::string(EventWordOf(InputEvent::Kind::Click)) + " " + std::to_string(x) + " " + std::to_string(y) +
-                             " " + std::string(ButtonWordOf(button)));
+void InputRecorder::Click(std::int64_t tick, int x, int y, TMouseButton button) {
+    InputEvent ev;
+    ev.tick = tick;
+    ev.kind = InputEvent::Kind::Click;
+    ev.x = x;
+    ev.y = y;
+    ev.button = button;
+    FOut(ev);
 }
 
-void InputRecorder::Menu(const TfmMain& form) { Line(form.TickCount, std::string(EventWordOf(InputEvent::Kind::Menu))); }
-
-void InputRecorder::Finish(const TfmMain& form) {
-    if (FFinished) return;
-    FWrite("# ticks " + std::to_string(form.TickCount));
-    FFinished = true;
+void InputRecorder::Menu(std::int64_t tick) {
+    InputEvent ev;
+    ev.tick = tick;
+    ev.kind = InputEvent::Kind::Menu;
+    FOut(ev);
 }
 
 RecordFile::RecordFile(const std::string& file) : FOut(std::fopen(file.c_str(), "w")) {
@@ -76,8 +77,14 @@ void RecordFile::Write(const std::string& line) {
     std::fflush(FOut);
 }
 
-void RecordFile::Close() {
+void RecordFile::WriteText(const std::string& text) {
     if (FOut == nullptr) return;
-    std::fclose(FOut);
+    if (std::fputs(text.c_str(), FOut) == EOF && FError.empty()) FError = std::strerror(errno);
+}
+
+bool RecordFile::Close() {
+    if (FOut == nullptr) return FError.empty();
+    if (std::fclose(FOut) != 0 && FError.empty()) FError = std::strerror(errno);
     FOut = nullptr;
+    return FError.empty();
 }

@@ -20,4 +20,10 @@ RecordingApp::RecordingApp(const std::string& title) {
 }
 
 GameSession::GameSession(const std::string& title, const std::string& stagePath)
-    : RecordingApp(title), HostSession(RecordingApp::app, stagePath) {}
+    : RecordingApp(title), HostSession(RecordingApp::app, stagePath) {
+    // The log is the state's too: stepping back forgets the boxes of the ticks after.
+    onRewind = [this](const BoxCounts& boxes) {
+        if (log.errors.size() > boxes.errors) log.errors.resize(boxes.errors);
+        if (log.messages.size() > boxes.messages) log.messages.resize(boxes.messages);
+    };
+}

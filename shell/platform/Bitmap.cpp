@@ -9,14 +9,6 @@
 #include "shell/platform/Errors.h"
 #include "shell/platform/Files.h"
 
-namespace {
-
-// What a file read for LoadFromFile can usefully hold: the largest pixel array (32 bits, or
-// RLE8 at its worst of two bytes a pixel plus line ends) and the headers. The rest is never read.
-constexpr std::size_t kMaxBitmapFileBytes = static_cast<std::size_t>(kMaxBitmapPixels) * 4 + (1u << 20);
-
-}  // namespace
-
 void TBitmap::SetSize(int w, int h) {
     w = std::max(w, 0);
     h = std::max(h, 0);
@@ -31,16 +23,25 @@ void TBitmap::SetSize(int w, int h) {
     FHeight = h;
 }
 
-std::size_t TBitmap::LoadFromFile(const std::string& fileName) {
+BitmapFileBytes ReadBitmapFile(const std::string& fileName) {
     std::filesystem::path found;
-    const std::string bytes = ReadStageFile(fileName, kMaxBitmapFileBytes, nullptr, &found);
+    std::string bytes = ReadStageFile(fileName, kMaxBitmapFileBytes, nullptr, &found);
+    return {std::move(bytes), found.string()};
+}
+
+std::size_t TBitmap::LoadFromFile(const std::string& fileName) {
+    const BitmapFileBytes file = ReadBitmapFile(fileName);
+    LoadFromFileBytes(file.bytes, fileName, file.found);
+    return file.bytes.size();
+}
+
+void TBitmap::LoadFromFileBytes(const std::string& bytes, const std::string& fileName, const std::string& found) {
     try {
         LoadFromBytes(bytes);
     } catch (EInvalidGraphic& e) {
-        e.SetFile(fileName, found.string());
+        e.SetFile(fileName, found);
         throw;
     }
-    return bytes.size();
 }
 
 void TBitmap::LoadFromBytes(const std::string& bytes) {

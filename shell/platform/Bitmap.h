@@ -3,6 +3,7 @@
 // R, G, B, 255: a picture goes to the window without conversion.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,18 @@ inline std::uint32_t StoredPixel(TColor c) { return kOpaque | (c & 0xFFFFFFu); }
 // Limits that keep a hostile bitmap from exhausting memory.
 constexpr std::int64_t kMaxBitmapPixels = std::int64_t{1} << 24;  // 16 Mi pixels
 constexpr int kMaxBitmapSide = 32768;
+// What a bitmap file can usefully hold: the largest pixel array (32 bits, or RLE8 at its worst of
+// two bytes a pixel plus line ends) and the headers. The rest of a larger file is never read.
+constexpr std::size_t kMaxBitmapFileBytes = static_cast<std::size_t>(kMaxBitmapPixels) * 4 + (1u << 20);
+
+// A bitmap file as read: its bytes, and where it was found on disk.
+struct BitmapFileBytes {
+    std::string bytes;
+    std::string found;
+};
+// Reads a bitmap file named as a stage names it (at most kMaxBitmapFileBytes); a name that
+// cannot be opened raises EFOpenError.
+BitmapFileBytes ReadBitmapFile(const std::string& fileName);
 
 class TBitmap {
 public:
@@ -43,6 +56,9 @@ public:
     std::size_t LoadFromFile(const std::string& fileName);
     // Decodes BMP bytes held in memory (what LoadFromFile does after reading the file).
     void LoadFromBytes(const std::string& bytes);
+    // Decodes the bytes of the file fileName, found on disk at found, which an invalid-bitmap
+    // error then names.
+    void LoadFromFileBytes(const std::string& bytes, const std::string& fileName, const std::string& found);
 
     // The stored colour, exactly; clInvalid outside the picture.
     TColor Pixel(int x, int y) const {

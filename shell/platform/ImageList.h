@@ -58,6 +58,12 @@ public:
     // Image index as runs, for the drawing loops; index must lie in the list.
     ImageRuns Runs(int index) const;
 
+    // About how many bytes the list holds.
+    std::size_t Bytes() const {
+        return sizeof(*this) + FCells.size() * sizeof(Cell) + FRowStart.size() * sizeof(std::uint32_t) +
+               FRuns.size() * sizeof(ImageRun) + FPixels.size() * sizeof(std::uint32_t);
+    }
+
     // Opaque pixels of image index (for tests and benchmarks).
     std::int64_t OpaquePixels(int index) const;
 

@@ -5,6 +5,8 @@
 // block of memory (Share): loading a stage copies no line and makes no list of its own per block.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,10 +52,43 @@ public:
     };
     Derived& DerivedData() const { return FDerived; }
 
+    // Changes whenever the list changes: two lists with the same stamp hold the same lines, so a
+    // copy made under a stamp stays a copy of every list that has that stamp.
+    std::uint64_t Stamp() const { return FStamp; }
+
+    // The lines as they are now, in a form that never changes: shared, not copied, when the list
+    // shares its lines; copied into a block of their own when it owns them.
+    struct Frozen {
+        std::shared_ptr<const SharedLines> shared;
+        std::size_t first = 0;
+        int count = 0;
+        std::uint64_t stamp = 0;
+    };
+    Frozen Freeze() const {
+        if (FShared) return {FShared, static_cast<std::size_t>(FSharedFirst - FShared->items.data()), FSharedCount, FStamp};
+        auto copy = std::make_shared<SharedLines>();
+        std::size_t bytes = 0;
+        for (const StringItem& it : FItems) bytes += it.text.size();
+        copy->content.reserve(bytes);
+        for (const StringItem& it : FItems) copy->content += it.text;
+        std::size_t at = 0;
+        for (const StringItem& it : FItems) {
+            copy->items.push_back({std::string_view(copy->content).substr(at, it.text.size()), it.line});
+            at += it.text.size();
+        }
+        return {std::move(copy), 0, static_cast<int>(FItems.size()), FStamp};
+    }
+    // The list holds the frozen lines again, under their stamp.
+    void Thaw(const Frozen& frozen) {
+        Share(frozen.shared, frozen.first, frozen.count);
+        FStamp = frozen.stamp;
+    }
+
     // Appends a copy of text.
     void Add(std::string_view text, int line = 0) {
         Own();
         FDerived = {};
+        FStamp = NextStamp();
         FOwned.push_back(std::make_unique<std::string>(text));
         FItems.push_back({*FOwned.back(), line});
     }
@@ -67,6 +102,7 @@ public:
 
     void Clear() {
         FDerived = {};
+        FStamp = NextStamp();
         FShared.reset();
         FSharedFirst = nullptr;
         FSharedCount = 0;
@@ -75,6 +111,11 @@ public:
     }
 
 private:
+    static std::uint64_t NextStamp() {
+        static std::atomic<std::uint64_t> stamps{0};
+        return stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+
     // A shared list turns into an owned one before it changes.
     void Own() {
         if (!FShared) return;
@@ -93,4 +134,5 @@ private:
     std::vector<StringItem> FItems;
     std::vector<std::unique_ptr<std::string>> FOwned;
     mutable Derived FDerived;
+    std::uint64_t FStamp = NextStamp();
 };

@@ -47,7 +47,23 @@ struct WebGame {
     int sentWidth = 0;
     int sentHeight = 0;
     bool newFrame = true;  // a frame was shown since the page last got one
+    // A page made with --replay plays these events, at the game's pace, until the player takes
+    // over the keys; the player's own keys, clicks and menu do nothing before.
+    InputScript replay;
+    std::size_t replayNext = 0;
+    std::int64_t replayPeriods = 0;  // the periods the replay has run: its lines' ticks count them
+    bool replaying = false;
+    bool deliveringReplay = false;  // a click of the replay shows no box, as a headless run's
 };
+
+// The replay's events of the tick in view, delivered as a headless run delivers them.
+void DeliverReplay(WebGame& g) {
+    const std::vector<InputEvent>& events = g.replay.events;
+    g.deliveringReplay = true;
+    while (g.replayNext < events.size() && events[g.replayNext].tick <= g.replayPeriods)
+        g.session.Deliver(events[g.replayNext++]);
+    g.deliveringReplay = false;
+}
 
 std::unique_ptr<WebGame> game;
 
@@ -71,33 +87,78 @@ const std::uint8_t* Pixels(const TBitmap& picture, int* size) {
 
 extern "C" {
 
-// A new game of the stage in the current folder, shown: the stage loads.
-EMSCRIPTEN_KEEPALIVE void qw_start(const char* title) {
+// A new game of the stage in the current folder, shown: the stage loads. replay: an input file's
+// text that the page plays first (null or empty: none); returns 0 when it is malformed (the export
+// checked it, so only a damaged page has one), and plays without it then.
+EMSCRIPTEN_KEEPALIVE int qw_start(const char* title, const char* replay) {
     game = std::make_unique<WebGame>();
     game->session.app.Title = title;
     game->session.Record([](const std::string& line) { game->recording += line + "\n"; });
     // The same error again opens no box: the page counts it in a bar.
     game->session.RepeatsInBar(true);
     game->session.showErrorBox = [](const ErrorBox& box) {
+        game->session.ApplicationBox(box);  // kept in the log, for the dump
         PageBox(0, box.text.c_str(), box.caption.c_str(), ErrorDetails(box.error, kStagePath).c_str());
     };
     game->session.showRepeatedError = [](const std::string& bar) { PageBar(bar.c_str()); };
     game->session.onMessageBox = [](const std::string& text, const std::string& caption) {
-        PageBox(1, text.c_str(), caption.c_str(), "");
+        if (!game->deliveringReplay) PageBox(1, text.c_str(), caption.c_str(), "");
     };
     game->session.onFrame = [](const TBitmap&) { game->newFrame = true; };
+    bool readable = true;
+    if (replay != nullptr && *replay != '\0') {
+        try {
+            game->replay = ParseInputFile(replay, "replay");
+            game->replaying = true;
+            if (game->replay.StepsBack()) game->session.KeepHistory();
+        } catch (const InputFileError&) {
+            readable = false;
+        }
+    }
     game->session.Show();
+    if (game->replaying) DeliverReplay(*game);
+    return readable ? 1 : 0;
 }
 
-// One clock period: a tick while the game's clock runs. Returns whether a tick ran.
+// One clock period: a tick while the game's clock runs. Returns whether a tick ran. A replay's
+// periods pass as a headless run's do, ticking while the clock runs, each followed by its events;
+// at the replay's end the clock holds until the player takes over.
 EMSCRIPTEN_KEEPALIVE int qw_period() {
-    if (!game || !game->session.form->Timer.Running()) return 0;
+    if (!game) return 0;
+    if (game->replaying) {
+        if (game->replayPeriods >= game->replay.End()) return 0;
+        ++game->replayPeriods;
+        game->session.Period();
+        DeliverReplay(*game);
+        return 1;
+    }
+    if (!game->session.form->Timer.Running()) return 0;
     game->session.Tick();
     return 1;
 }
 
+// The player takes over the keys from the replay: the game plays on as theirs.
+EMSCRIPTEN_KEEPALIVE void qw_take_over() {
+    if (game) game->replaying = false;
+}
+
+// The replay: [playing (1 or 0), the periods it has run, its length in periods].
+EMSCRIPTEN_KEEPALIVE const double* qw_replay_state() {
+    static double state[3];
+    state[0] = game && game->replaying ? 1 : 0;
+    state[1] = game ? static_cast<double>(game->replayPeriods) : 0;
+    state[2] = game ? static_cast<double>(game->replay.End()) : 0;
+    return state;
+}
+
+// The page's game as --dump writes it, at the tick in view.
+EMSCRIPTEN_KEEPALIVE const char* qw_dump() {
+    if (!game) return "";
+    return Hold(DumpJson(*game->session.form, game->session.log, game->session.TickInView()));
+}
+
 EMSCRIPTEN_KEEPALIVE void qw_key(int down, int code, int shift) {
-    if (!game) return;
+    if (!game || game->replaying) return;
     const auto key = static_cast<std::uint16_t>(code);
     if (down) game->session.KeyDown(key, shift != 0);
     else game->session.KeyUp(key, shift != 0);
@@ -105,21 +166,21 @@ EMSCRIPTEN_KEEPALIVE void qw_key(int down, int code, int shift) {
 
 // button: 0 left, 1 right, 2 middle; x and y in map pixels.
 EMSCRIPTEN_KEEPALIVE void qw_mouse(int button, int x, int y, int shift) {
-    if (!game) return;
+    if (!game || game->replaying) return;
     const TMouseButton b = button == 0 ? TMouseButton::mbLeft : button == 1 ? TMouseButton::mbRight : TMouseButton::mbMiddle;
     game->session.Click(x, y, b, TShiftState{shift != 0, false, false});
 }
 
 // The popup menu's one item was chosen: the stage starts again from its file.
 EMSCRIPTEN_KEEPALIVE void qw_menu() {
-    if (!game) return;
+    if (!game || game->replaying) return;
     game->session.Menu();
 }
 
 // The page lost the keyboard, or a box or the menu takes it: keys released meanwhile are never
-// seen, so the held arrows are let go, as the window does.
+// seen, so the held arrows are let go, as the window does. A replay's keys are the replay's.
 EMSCRIPTEN_KEEPALIVE void qw_release_keys() {
-    if (!game) return;
+    if (!game || game->replaying) return;
     game->session.ReleaseHeldKeys();
 }
 

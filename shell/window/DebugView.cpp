@@ -55,9 +55,19 @@ const char* AttributeMeaning(TColor c) {
     return "wall";
 }
 
-QStringList DebugViewLines(const TfmMain& form, std::optional<QPoint> mouse) {
+QStringList DebugViewLines(const TfmMain& form, std::optional<QPoint> mouse, const std::optional<TimeInView>& time) {
     QStringList lines;
-    lines << QStringLiteral("tick %1").arg(form.TickCount);
+    if (!time) {
+        lines << QStringLiteral("tick %1").arg(form.TickCount);
+    } else {
+        lines << (time->back == 0 ? QStringLiteral("tick %1").arg(time->tick)
+                                  : QStringLiteral("tick %1, %2 back from %3").arg(time->tick).arg(time->back).arg(time->tick + time->back));
+        // A held key repeats many times a tick: the first few events, and how many more.
+        constexpr int kShown = 6;
+        if (!time->events.isEmpty())
+            lines << QStringLiteral("events: ") + time->events.mid(0, kShown).join(QStringLiteral(", ")) +
+                         (time->events.size() > kShown ? QStringLiteral(" and %1 more").arg(time->events.size() - kShown) : QString());
+    }
     if (form.FPlayer != nullptr) lines << QStringLiteral("player %1,%2").arg(form.FPlayer->X).arg(form.FPlayer->Y);
     if (mouse && form.FDataMap) {
         const TColor c = form.FDataMap->Pixel(mouse->x(), mouse->y());
@@ -70,7 +80,7 @@ QStringList DebugViewLines(const TfmMain& form, std::optional<QPoint> mouse) {
 }
 
 void PaintDebugView(QPainter& painter, const TfmMain& form, int scale, QPoint offset, std::optional<QPoint> mouse,
-                    bool tint) {
+                    bool tint, const std::optional<TimeInView>& time) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBrush(Qt::NoBrush);
@@ -121,7 +131,7 @@ void PaintDebugView(QPainter& painter, const TfmMain& form, int scale, QPoint of
     }
 
     painter.setClipping(false);
-    const QStringList lines = DebugViewLines(form, mouse);
+    const QStringList lines = DebugViewLines(form, mouse, time);
     const QFontMetrics metrics(painter.font());
     int width = 0;
     for (const QString& l : lines) width = std::max(width, metrics.horizontalAdvance(l));

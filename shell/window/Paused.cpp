@@ -6,7 +6,7 @@
 #include <QString>
 
 void PaintPausedMark(QPainter& painter, const QRect& area) {
-    const QString text = QStringLiteral("paused: F5 resumes, F6 runs one tick");
+    const QString text = QStringLiteral("paused: F5 resumes, F6 runs one tick, F7 steps back");
     const QFontMetrics metrics(painter.font());
     const int w = std::min(area.width() - 8, metrics.horizontalAdvance(text) + 12);
     const QRect box(area.right() - 3 - w, area.top() + 4, w, metrics.height() + 6);

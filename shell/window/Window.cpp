@@ -47,6 +47,9 @@ namespace {
 
 constexpr int kNoticeMs = 2000;
 
+// The keys that step through time while the window is paused.
+bool IsTimeKey(int qtKey) { return qtKey == Qt::Key_F6 || qtKey == Qt::Key_F7; }
+
 }  // namespace
 
 GameWindow::GameWindow(TApplication& app, const WindowOptions& options, QWidget* parent)
@@ -89,6 +92,8 @@ GameWindow::GameWindow(TApplication& app, const WindowOptions& options, QWidget*
         FRecord = std::make_unique<RecordFile>(*FOptions.recordFile);
         FSession.Record([this](const std::string& line) { FRecord->Write(line); });
     }
+    // The session's history: F7 steps back through it, Ctrl+F9 saves it as an input file.
+    FSession.KeepHistory();
     FClip = std::make_unique<ClipRecorder>(Form().Timer.Interval);
     FClip->OnSaved = [this](const fs::path& file, int frames, const std::string& error) { ClipSaved(file, frames, error); };
     if (FOptions.watch) {
@@ -153,6 +158,15 @@ void GameWindow::TogglePause() {
     FPaused = !FPaused;
     SyncClock();
     update();
+}
+
+void GameWindow::StepBack() {
+    if (FSession.Destroyed() || FSession.history() == nullptr) return;
+    if (FSession.TickInView() == FSession.history()->Start()) {
+        ShowNotice(QStringLiteral("no tick before this one: the history starts at the last load"));
+        return;
+    }
+    Call([this] { FSession.StepBack(1); });
 }
 
 void GameWindow::ShowFirst() {
@@ -235,7 +249,14 @@ void GameWindow::paintEvent(QPaintEvent*) {
         painter.fillRect(QRect(place.offset, QSize(Form().ClientWidth() * place.scale, Form().ClientHeight() * place.scale)),
                          Qt::white);
     }
-    if (DebugView() && !FSession.Destroyed()) PaintDebugView(painter, Form(), place.scale, place.offset, FMouse, DebugTint());
+    if (DebugView() && !FSession.Destroyed()) {
+        TimeInView time{FSession.TickInView(), FSession.StepsBack(), {}};
+        for (const InputEvent& ev : FSession.EventsInView()) {
+            const std::string line = InputLine(ev);
+            time.events << QString::fromStdString(line.substr(line.find(' ') + 1));  // without the tick
+        }
+        PaintDebugView(painter, Form(), place.scale, place.offset, FMouse, DebugTint(), time);
+    }
     if (FPaused) PaintPausedMark(painter, rect());
 
     PaintBars(painter);
@@ -382,11 +403,11 @@ void GameWindow::ToolKey(const QKeyEvent& event) {
     const bool actualSize = ctrl && k == Qt::Key_0;
     const bool quit = ctrl && (k == Qt::Key_Q || k == Qt::Key_W);
     const bool scaleKey = bigger || smaller || actualSize;
-    const bool function = k == Qt::Key_F3 || k == Qt::Key_F5 || k == Qt::Key_F6 || k == Qt::Key_F9 ||
-                          k == Qt::Key_F11 || k == Qt::Key_F12;
+    const bool function = k == Qt::Key_F3 || k == Qt::Key_F5 || k == Qt::Key_F6 || k == Qt::Key_F7 ||
+                          k == Qt::Key_F9 || k == Qt::Key_F11 || k == Qt::Key_F12;
     if (!function && !scaleKey && !quit) return;
-    // A held toggle repeats its press: act once. Held, F6 steps on and the scale keys go on.
-    if (event.isAutoRepeat() && !scaleKey && k != Qt::Key_F6) return;
+    // A held toggle repeats its press: act once. Held, F6 and F7 step on and the scale keys go on.
+    if (event.isAutoRepeat() && !scaleKey && k != Qt::Key_F6 && k != Qt::Key_F7) return;
     if (k == Qt::Key_F3) {
         FDebug = FDebug == DebugMode::Off ? DebugMode::On : FDebug == DebugMode::On ? DebugMode::Tinted : DebugMode::Off;
         setMouseTracking(DebugView());
@@ -396,8 +417,11 @@ void GameWindow::ToolKey(const QKeyEvent& event) {
     } else if (k == Qt::Key_F6) {
         // One tick, as the clock would run it: never while the game's Timer is off.
         if (FPaused && Form().Timer.Running()) RunTick();
+    } else if (k == Qt::Key_F7) {
+        if (FPaused) StepBack();
     } else if (k == Qt::Key_F9) {
-        SaveClip();
+        if (ctrl) SaveSession();
+        else SaveClip();
     } else if (k == Qt::Key_F11) {
         ToggleFullScreen();
     } else if (k == Qt::Key_F12) {
@@ -482,6 +506,26 @@ std::optional<fs::path> GameWindow::SaveClip() {
     return file;
 }
 
+std::optional<fs::path> GameWindow::SaveSession() {
+    const std::optional<std::string> text = FSession.SessionInput();
+    if (!text) {
+        ShowNotice(QStringLiteral("cannot save the session: it has more events than are kept"));
+        return std::nullopt;
+    }
+    const fs::path file = StampedFile(SaveFolder(FOptions.startFolder.empty() ? fs::current_path() : FOptions.startFolder), "txt");
+    const QString name = QString::fromStdString(file.string());
+    RecordFile out(file.string());
+    if (out.Ok()) out.WriteText(*text);
+    if (!out.Ok() || !out.Close()) {
+        std::error_code ec;
+        fs::remove(file, ec);  // nothing half-written stays
+        ShowNotice(QStringLiteral("cannot save %1: %2").arg(name, QString::fromStdString(out.Error())));
+        return std::nullopt;
+    }
+    ShowNotice(QStringLiteral("saved %1").arg(name));
+    return file;
+}
+
 void GameWindow::ClipSaved(const fs::path& file, int frames, const std::string& error) {
     const QString name = QString::fromStdString(file.string());
     if (!error.empty()) ShowNotice(QStringLiteral("cannot save %1: %2").arg(name, QString::fromStdString(error)));
@@ -492,6 +536,11 @@ void GameWindow::ClipSaved(const fs::path& file, int frames, const std::string& 
 // too); then the window's own keys do their job.
 void GameWindow::keyPressEvent(QKeyEvent* event) {
     if (FSession.Destroyed()) return;
+    // Paused, time is the window's: F6 and F7 never reach the game.
+    if (FPaused && IsTimeKey(event->key())) {
+        ToolKey(*event);
+        return;
+    }
     std::uint16_t key = VirtualKey(event->key(), (event->modifiers() & Qt::KeypadModifier) != 0);
     // The Shift member is the state with the event applied: true for Shift's own key down.
     const bool shiftHeld = event->key() == Qt::Key_Shift || (event->modifiers() & Qt::ShiftModifier) != 0;
@@ -505,6 +554,7 @@ void GameWindow::keyPressEvent(QKeyEvent* event) {
 void GameWindow::keyReleaseEvent(QKeyEvent* event) {
     // X11 sends a release before every repeated press; Windows sends none.
     if (event->isAutoRepeat() || FSession.Destroyed()) return;
+    if (FPaused && IsTimeKey(event->key())) return;
     std::uint16_t key = VirtualKey(event->key(), (event->modifiers() & Qt::KeypadModifier) != 0);
     // The Shift member is the state with the event applied: false for Shift's own key up.
     bool shiftHeld = (event->modifiers() & Qt::ShiftModifier) != 0;

@@ -34,8 +34,9 @@ struct WindowOptions {
 
 // The game's window. It owns the form, mirrors its client size (times the scale) and picture,
 // runs its clock, and passes keys, mouse and menu to it, each call inside the application's
-// guard. Every key reaches the game first; then F3, F5, F6, F9, F11, F12, Ctrl+F12, Ctrl+Plus,
-// Ctrl+Minus, Ctrl+0, Ctrl+Q and Ctrl+W do the window's own jobs.
+// guard. Every key reaches the game first; then F3, F5, F6, F7, F9, Ctrl+F9, F11, F12, Ctrl+F12,
+// Ctrl+Plus, Ctrl+Minus, Ctrl+0, Ctrl+Q and Ctrl+W do the window's own jobs. While the window is
+// paused, F6 and F7 are the window's alone: the game sees no time keys then.
 class GameWindow : public QWidget {
     Q_OBJECT
 public:
@@ -70,7 +71,8 @@ public:
     bool DebugView() const { return FDebug != DebugMode::Off; }
     bool DebugTint() const { return FDebug == DebugMode::Tinted; }
     bool FullScreen() const { return FFullScreen; }
-    // Paused by F5: the window runs no ticks but those F6 asks for. The game's Timer is untouched.
+    // Paused by F5: the window runs no ticks but those F6 asks for; F7 steps back a tick. The
+    // game's Timer is untouched.
     bool Paused() const { return FPaused; }
     // The picture is shown at the largest scale that fits, centred on black: fullscreen or maximized.
     bool Enlarged() const;
@@ -100,6 +102,9 @@ public:
     // pictures; a notice says when it is done. Returns the file being written, or nothing.
     std::optional<std::filesystem::path> SaveClip();
     ClipRecorder& Clip() { return *FClip; }
+    // Saves the session's events that led to the tick in view (Ctrl+F9) as an input file,
+    // quenwick-YYYYMMDD-HHMMSS.txt beside the pictures, and shows where; returns the file written.
+    std::optional<std::filesystem::path> SaveSession();
 
     // Windows virtual-key code of a Qt key (0 for keys that have none); keypad: the key is on
     // the numeric keypad.
@@ -136,6 +141,7 @@ private:
     void ToolKey(const QKeyEvent& event);
     void ToggleFullScreen();
     void TogglePause();
+    void StepBack();
     // One tick now, whatever the pause (F6, and the clock's own ticks).
     void RunTick();
     // The window moved back inside the screen area, where a change of size or state left it out.

@@ -269,6 +269,58 @@ test("the exported demo stage plays in the page as in the window, keys and menu 
   await context.close();
 });
 
+test("a page made with --replay plays the run at the game's pace to the native run's state, then the player takes over", async () => {
+  const demo = join(sourceDir, "examples", "stage4");
+  // A session as Ctrl+F9 saves it: keys, Shift, a click of the probe, to its "# ticks" line.
+  const input = "# quenwick session\n0 keydown Right\n4 keyup Right\n5 keydown Shift\n6 keydown Up\n9 keyup Up\n" +
+    "9 keyup Shift\n10 click 100 100\n11 keydown Left\n13 keyup Left\n# ticks 16\n";
+  const replayFile = join(work, "replay.txt");
+  writeFileSync(replayFile, input);
+  const out = join(work, "pages", "replay");
+  const r = run(["--export-web", out, "--replay", replayFile, demo]);
+  assert.equal(r.status, 0, r.stderr);
+  const { page, context, problems } = await openPage(pathToFileURL(join(out, "index.html")).href);
+  const state = () => page.evaluate(() => window.quenwick.replay());
+  const first = await state();
+  assert.equal(first.playing, true);
+  assert.equal(first.end, 16);
+  assert.equal(await page.locator("#takeover").isVisible(), true, "the take-over button shows");
+  // The player's keys do nothing while the replay plays.
+  await page.keyboard.down("ArrowDown");
+  await page.waitForTimeout(600);
+  await page.keyboard.up("ArrowDown");
+  const meanwhile = await state();
+  assert.ok(meanwhile.ticks >= 2 && meanwhile.ticks <= 12, `the game's pace: ${meanwhile.ticks} ticks after 0.6 s`);
+  for (let waited = 0; (await state()).ticks < 16; waited += 50) {
+    assert.ok(waited < 20000, "the replay reaches its end");
+    await page.waitForTimeout(50);
+  }
+  await page.waitForTimeout(400);
+  assert.equal((await state()).ticks, 16, "the replay holds at its end");
+  assert.equal(await page.locator("#overlay.open").count(), 0, "the replay's click shows no box");
+  const native = nativeRun(demo, { input });
+  assert.equal(native.exit, 0, native.stderr);
+  const dump = await page.evaluate(() => window.quenwick.dump());
+  assert.deepEqual(dump, native.dump);
+  assert.deepEqual(dump.messages, [["Position", "100,100"]], "the click's message is kept");
+  const picture = await page.evaluate(() => document.getElementById("picture").toDataURL("image/png"));
+  assert.equal(await differingPixels(page, picture, native.shot), 0, "the page shows the native run's last frame");
+
+  // Taken over, the game plays on as the player's.
+  await page.locator("#takeover").click();
+  assert.equal(await page.locator("#takeover").isVisible(), false);
+  const y = dump.charas[1].y;
+  await page.keyboard.down("ArrowUp");
+  await waitTicks(page, 3);
+  await page.keyboard.up("ArrowUp");
+  const after = await page.evaluate(() => window.quenwick.dump());
+  assert.ok(after.ticks > 16, "the clock goes on");
+  assert.ok(after.charas[1].y < y, "the player's own keys walk");
+  assert.equal((await state()).playing, false);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
 test("a player's page has no probe: a left click or a tap opens no box, and the clock goes on", async () => {
   const dir = stageOf("walk");
   for (const touch of [false, true]) {
