@@ -10,7 +10,7 @@
 
 #include "bench/BenchStage.h"
 #include "game/StageFile.h"
-#include "script/Limits.h"
+#include "game/Limits.h"
 #include "shell/author/Check.h"
 #include "shell/platform/Files.h"
 
@@ -148,7 +148,7 @@ void BM_RunawayRunUntilTheBound(benchmark::State& state) {
         game.Show();
         if (game.log.errors.size() != 1) state.SkipWithError("the run did not end with one error box");
     }
-    state.counters["bound"] = static_cast<double>(kMaxRunWork);
+    state.counters["bound"] = static_cast<double>(kMaxCallWork);
 }
 
 }  // namespace

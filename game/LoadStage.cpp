@@ -1,8 +1,11 @@
 // LoadStage: the stage file's lines and blocks become the running stage.
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "chara/Chara.h"
+#include "game/Limits.h"
 #include "game/MainForm.h"
 #include "game/StageFile.h"
 #include "game/Variable.h"
@@ -15,12 +18,20 @@ namespace {
 struct BlockRun {
     std::size_t block;
     std::size_t first;
-    int count;
+    std::size_t count;
 };
+constexpr std::size_t kNoRun = SIZE_MAX;
+
+// No more lines than line ends and one: a bound counted without looking at any line.
+std::size_t LinesAtMost(std::string_view content) {
+    return static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n') +
+                                    std::count(content.begin(), content.end(), '\r')) + 1;
+}
 
 }  // namespace
 
 void TfmMain::LoadStage(const std::string& stage) {
+    BeginCall();
     // A fresh Start block and player, registered before anything can fail.
     ClearCharas(FCharas);
     FStart = AppendChara();
@@ -28,24 +39,30 @@ void TfmMain::LoadStage(const std::string& stage) {
     FPlayer = AppendChara();
     FVariable->Put(kPlayerName, 1);
 
-    // The file, read whole. Block lines are views into it, kept in one array in file order that
-    // the blocks share, so loading copies no line.
+    // The file, read whole (a file past the bound is refused unread). Block lines are records of
+    // where they lie in it, kept in one array in file order that the blocks share, so loading
+    // copies no line.
     auto shared = std::make_shared<SharedLines>();
-    shared->content = ReadStageFile(StageFileName(stage));
+    shared->content = ReadFileAtMost(StageFileName(stage), kMaxStageFileBytes);
+    // Room for every line at once: the array never moves while it fills. Lines that are not kept
+    // (blank lines, tags) leave room that is never touched, and is given back below if large.
+    shared->items.reserve(LinesAtMost(shared->content));
 
     // Tag lines choose the current block (none before the first), and set its flags; the other
     // lines that are not blank go to it. Each block's lines form one run of the shared array.
     std::vector<BlockRun> runs;
     TChara* current = nullptr;
     std::size_t currentIndex = 0;
+    const char* const base = shared->content.data();
     ForEachStageLine(shared->content, [&](std::string_view line, std::size_t number) {
         if (IsBlankLine(line)) return;
         if (!line.starts_with(kTagMark)) {
             if (current == nullptr) return;
-            const bool continues = !runs.empty() && runs.back().block == currentIndex &&
-                                   runs.back().first + static_cast<std::size_t>(runs.back().count) == shared->items.size();
-            if (!continues) runs.push_back({currentIndex, shared->items.size(), 0});
-            shared->items.push_back({line, static_cast<int>(number)});
+            const std::size_t at = shared->items.size();
+            if (runs.empty() || runs.back().block != currentIndex || runs.back().first + runs.back().count != at)
+                runs.push_back({currentIndex, at, 0});
+            shared->items.push_back({static_cast<std::uint32_t>(line.data() - base), static_cast<std::uint32_t>(line.size()),
+                                     static_cast<std::int32_t>(number)});
             ++runs.back().count;
             return;
         }
@@ -71,20 +88,35 @@ void TfmMain::LoadStage(const std::string& stage) {
         }
     });
     // A block whose lines stand in one run shares them; a block that later tags named again
-    // (Start and Player can be continued) gets its own copy of its runs.
-    std::vector<int> runsOf(FCharas.size(), 0);
-    for (const BlockRun& r : runs) ++runsOf[r.block];
-    for (const BlockRun& r : runs) {
-        TStringList& list = *FCharas[r.block]->Lines;
-        if (runsOf[r.block] == 1) {
-            list.Share(shared, r.first, r.count);
-        } else {
-            for (int k = 0; k < r.count; ++k) {
-                const StringItem& item = shared->items[r.first + static_cast<std::size_t>(k)];
-                list.Add(item.text, item.line);
-            }
-        }
+    // (Start and Player can be continued) has its runs copied together after the file's lines.
+    std::vector<std::size_t> firstRun(FCharas.size(), kNoRun);
+    std::vector<std::size_t> linesOf(FCharas.size(), 0);
+    std::size_t copies = 0;
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        const std::size_t b = runs[k].block;
+        if (firstRun[b] == kNoRun) firstRun[b] = k;
+        else if (linesOf[b] == runs[firstRun[b]].count) copies += linesOf[b];  // its second run
+        if (firstRun[b] != k) copies += runs[k].count;
+        linesOf[b] += runs[k].count;
     }
+    std::vector<LineRecord>& items = shared->items;
+    const std::size_t kept = items.size() + copies;
+    if (kept > items.capacity() || kept < items.capacity() / 2) {
+        std::vector<LineRecord> exact;
+        exact.reserve(kept);
+        exact.assign(items.begin(), items.end());
+        items.swap(exact);
+    }
+    for (std::size_t b = 0; b < FCharas.size(); ++b) {
+        if (firstRun[b] == kNoRun || linesOf[b] == runs[firstRun[b]].count) continue;
+        const std::size_t at = items.size();
+        for (std::size_t k = firstRun[b]; k < runs.size(); ++k)
+            if (runs[k].block == b)
+                for (std::size_t i = runs[k].first; i < runs[k].first + runs[k].count; ++i) items.push_back(items[i]);
+        runs[firstRun[b]] = {b, at, linesOf[b]};
+    }
+    for (std::size_t b = 0; b < FCharas.size(); ++b)
+        if (firstRun[b] != kNoRun) FCharas[b]->Lines->Share(shared, runs[firstRun[b]].first, static_cast<int>(linesOf[b]));
 
     // The definition pass, the player first: each definition block runs with its own character as
     // the default target; a block that cannot be called loses its lines.

@@ -3,10 +3,11 @@
 
 #include "chara/Chara.h"
 #include "game/Variable.h"
-#include "script/Limits.h"
+#include "game/Limits.h"
 #include "script/Tokens.h"
 
-TfmMain::TfmMain(TApplication& app) : TForm(app), RunWorkLimit(kMaxRunWork) {
+TfmMain::TfmMain(TApplication& app)
+    : TForm(app), CallWorkLimit(kMaxCallWork), SheetByteBudget(kMaxSheetBytes) {
     // The form resource.
     Caption = "Quenwick";
     KeyPreview = true;
@@ -59,6 +60,24 @@ TfmMain::TChara* TfmMain::AppendChara() {
     c->Visible.FIndex = FCharas.size() - 1;
     c->Visible = static_cast<bool>(c->Visible);
     return c;
+}
+
+std::optional<std::size_t> TfmMain::IndexOf(const TChara& c) const {
+    // A character's Visible flag knows its place in FCharas.
+    if (c.Visible.FSet != &FVisible || c.Visible.FIndex >= FCharas.size()) return std::nullopt;
+    if (FCharas[c.Visible.FIndex].get() != &c) return std::nullopt;
+    return c.Visible.FIndex;
+}
+
+std::optional<std::size_t> TfmMain::SheetIndexOf(const TImageList* list) const {
+    const auto it = FSheetIndex.find(list);
+    if (it == FSheetIndex.end()) return std::nullopt;
+    return it->second;
+}
+
+void TfmMain::BeginCall() {
+    FCallWork = 0;
+    FRunningBlock = {};
 }
 
 TfmMain::TChara* TfmMain::CharaAt(std::int64_t i) const {

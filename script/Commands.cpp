@@ -18,7 +18,8 @@ void CmdBack(const CommandLine& l) {
     TfmMain& f = l.form;
     TBitmap bmp;
     const std::string file(l.tokens[1]);
-    f.BitmapFileRead(file, bmp.LoadFromFile(file));  // fails before FMap is touched
+    const std::size_t bytes = bmp.LoadFromFile(file);  // fails before FMap is touched
+    f.BitmapFileRead(file, bytes, bmp);
     f.FMap.SetWidth(bmp.Width());
     f.FMap.SetHeight(bmp.Height());
     // A background of the same size replaces the one in view: FMap holds one image.
@@ -30,7 +31,8 @@ void CmdData(const CommandLine& l) {
     TfmMain& f = l.form;
     TBitmap map;
     const std::string file(l.tokens[1]);
-    f.BitmapFileRead(file, map.LoadFromFile(file));  // fails before any size changes
+    const std::size_t bytes = map.LoadFromFile(file);  // fails before any size changes
+    f.BitmapFileRead(file, bytes, map);
     *f.FDataMap = std::move(map);
     f.SizeBuffer(f.FDataMap->Width(), f.FDataMap->Height());
     f.SetClientWidth(f.FDataMap->Width());

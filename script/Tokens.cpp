@@ -127,6 +127,7 @@ ScriptTokens::ScriptTokens(const TStringList& lines) {
         Line line{static_cast<std::uint32_t>(FTokens.size()), 0, IsScriptBlank(text)};
         if (!line.blank) {
             Tokenise(text, cut);
+            FBytes += cut.line.size();
             const std::size_t lineAt = FText.size();
             FText += cut.line;
             const std::size_t unquotedAt = FText.size();

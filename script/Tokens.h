@@ -38,6 +38,8 @@ public:
     bool Blank(int i) const { return FLines[static_cast<std::size_t>(i)].blank; }
     // The tokens of line i, exactly as Tokenise cuts them, into tokens.
     void CopyTo(int i, TokenList& tokens) const;
+    // The bytes of the lines that were cut (the part of each that is read).
+    std::size_t Bytes() const { return FBytes; }
 
 private:
     struct Line {
@@ -48,6 +50,7 @@ private:
     std::vector<Line> FLines;
     std::vector<std::string_view> FTokens;  // views into FText, which never changes once cut
     std::string FText;
+    std::size_t FBytes = 0;
 };
 
 // Cuts a line into tokens: blanks and commas separate, double quotes quote (a doubled quote

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "chara/Chara.h"
+#include "game/Limits.h"
 #include "game/MainForm.h"
 #include "game/StageFile.h"
 #include "game/Variable.h"
@@ -415,9 +416,8 @@ void Checker::CheckBitmap(std::string_view file, int line) {
 }
 
 std::string Checker::NameOf(const TChara* c) const {
-    for (std::size_t i = 0; i < FForm.FCharas.size(); ++i)
-        if (FForm.FCharas[i].get() == c)
-            if (const auto name = FForm.FVariable->BlockNameOf(static_cast<std::int32_t>(i))) return Shown(*name);
+    if (const std::optional<std::size_t> i = FForm.IndexOf(*c))
+        if (const auto name = FForm.FVariable->BlockNameOf(static_cast<std::int32_t>(*i))) return Shown(*name);
     return "the block without a name";
 }
 
@@ -463,7 +463,7 @@ std::pair<std::string_view, std::string_view> FirstWord(std::string_view text) {
 void Checker::LookAtTheFile() {
     std::string content;
     try {
-        content = ReadStageFile(StageFileName(kStageName));
+        content = ReadFileAtMost(StageFileName(kStageName), kMaxStageFileBytes);
     } catch (const std::exception&) {
         return;  // the load has said so already
     }
@@ -577,9 +577,8 @@ void Checker::LookAtTheLoadedStage() {
                     ", lies below the map (" + std::to_string(map.Height()) + " high), and " + name +
                     " does not fall; set the bottom with In, or give it Type,Fall");
         if (c.ImageList == nullptr) continue;
-        const SpriteSheet* sheet = nullptr;
-        for (const auto& s : FForm.FImageLists)
-            if (&s->list == c.ImageList) sheet = s.get();
+        const std::optional<std::size_t> index = FForm.SheetIndexOf(c.ImageList);
+        const SpriteSheet* sheet = index ? FForm.FImageLists[*index].get() : nullptr;
         const std::string file = sheet != nullptr ? Shown(sheet->file) : "its sheet";
         const std::string cell = std::to_string(c.CellWidth) + " x " + std::to_string(c.CellHeight);
         if (c.DrCount <= 0) {

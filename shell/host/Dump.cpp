@@ -87,9 +87,8 @@ std::string DumpJson(const TfmMain& f, const RunLog& log, std::int64_t ticks) {
         o += ", \"hot\": [" + std::to_string(c.HotX) + ", " + std::to_string(c.HotY) + "]";
         o += ", \"radius\": " + std::to_string(c.Radius) + ", \"type\": \"" + std::string(MoveTypeWord(c.Type)) + "\"";
         o += ", \"length\": " + std::to_string(c.Length) + ", \"imageList\": ";
-        std::string il = "null";
-        for (std::size_t k = 0; k < f.FImageLists.size(); ++k)
-            if (&f.FImageLists[k]->list == c.ImageList) il = std::to_string(k);
+        const std::optional<std::size_t> sheet = f.SheetIndexOf(c.ImageList);
+        const std::string il = sheet ? std::to_string(*sheet) : "null";
         const std::optional<std::string> name = f.FVariable ? f.FVariable->BlockNameOf(static_cast<std::int32_t>(i)) : std::nullopt;
         o += il + ", \"name\": " + (name ? JsonString(*name) : std::string("null")) + "}";
     }

@@ -75,7 +75,7 @@ HeadlessRun RunHeadlessGame(const HeadlessOptions& options) {
         seeFrame();
     }
     run.status = game.log.errors.empty() ? 0 : 1;
-    run.dump = DumpJson(form, game.log, run.ticks);
+    if (options.dump) run.dump = DumpJson(form, game.log, run.ticks);
     run.picture = PictureInView(form);
     form.FormDestroy();
     return run;

@@ -17,3 +17,8 @@ std::optional<std::filesystem::path> FindStageFile(const std::string& name);
 // unless the name was absolute).
 std::string ReadStageFile(const std::string& name, std::size_t maxBytes = SIZE_MAX, bool* truncated = nullptr,
                           std::filesystem::path* found = nullptr);
+
+// Reads a whole regular file as ReadStageFile does, but refuses one of more than maxBytes with
+// EFileTooLarge: before reading it when its size says so, else (a file that grows while it is
+// read) once more than maxBytes have come.
+std::string ReadFileAtMost(const std::string& name, std::size_t maxBytes);

@@ -1,10 +1,12 @@
 // String lists: the stage's line list, a block's script, a handler. Each line remembers the
 // stage file line it came from (0 when it came from nowhere in particular).
 //
-// A list either owns its lines (Add), or shares a run of lines that a loaded stage holds in one
-// block of memory (Share): loading a stage copies no line and makes no list of its own per block.
+// A list keeps its lines as small records (where the text lies, how long it is, which stage
+// line) over one block of text: its own, or a loaded stage's, which many lists share (Share), so
+// that loading a stage copies no line and keeps 12 bytes for each.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,10 +20,22 @@ struct StringItem {
     int line = 0;  // the stage file's line number, 1-based; 0 if unknown
 };
 
-// Lines that several lists share: the text they point into, and the lines themselves.
+// One line as a list stores it: its bytes start..start + length of the list's text.
+struct LineRecord {
+    std::uint32_t start;
+    std::uint32_t length;
+    std::int32_t line;
+};
+
+// Lines that several lists share: the text they point into, and the records of the lines.
 struct SharedLines {
     std::string content;
-    std::vector<StringItem> items;
+    std::vector<LineRecord> items;
+
+    StringItem Item(std::size_t i) const {
+        const LineRecord& r = items[i];
+        return {std::string_view(content).substr(r.start, r.length), r.line};
+    }
 };
 
 class TStringList {
@@ -30,14 +44,15 @@ public:
     TStringList(const TStringList&) = delete;
     TStringList& operator=(const TStringList&) = delete;
 
-    int Count() const { return FShared ? FSharedCount : static_cast<int>(FItems.size()); }
-    bool Empty() const { return Count() == 0; }
+    int Count() const { return FCount; }
+    bool Empty() const { return FCount == 0; }
 
     // Item i; an index outside 0 .. Count() - 1 raises the list-index error. The text stays
     // valid until the list is changed.
-    const StringItem& Item(int i) const {
-        if (i < 0 || i >= Count()) throw EListError();
-        return FShared ? FSharedFirst[i] : FItems[static_cast<std::size_t>(i)];
+    StringItem Item(int i) const {
+        if (i < 0 || i >= FCount) throw EListError();
+        const LineRecord& r = FFirst[i];
+        return {std::string_view(FText + r.start, r.length), r.line};
     }
     std::string_view operator[](int i) const { return Item(i).text; }
 
@@ -54,43 +69,51 @@ public:
     void Add(std::string_view text, int line = 0) {
         Own();
         FDerived = {};
-        FOwned.push_back(std::make_unique<std::string>(text));
-        FItems.push_back({*FOwned.back(), line});
+        // Records hold 32-bit places: a list's own text stays below 4 GiB.
+        if (text.size() > UINT32_MAX - FOwnText.size()) throw EListError("a list's lines hold more than 4 GiB");
+        const auto start = static_cast<std::uint32_t>(FOwnText.size());
+        FOwnText.append(text);
+        FOwnItems.push_back({start, static_cast<std::uint32_t>(text.size()), line});
+        FText = FOwnText.data();
+        FFirst = FOwnItems.data();
+        ++FCount;
     }
     // Makes the list the count lines of shared from first on.
     void Share(std::shared_ptr<const SharedLines> shared, std::size_t first, int count) {
         Clear();
-        FSharedFirst = shared->items.data() + first;
-        FSharedCount = count;
+        FText = shared->content.data();
+        FFirst = shared->items.data() + first;
+        FCount = count;
         FShared = std::move(shared);
     }
 
     void Clear() {
         FDerived = {};
         FShared.reset();
-        FSharedFirst = nullptr;
-        FSharedCount = 0;
-        FItems.clear();
-        FOwned.clear();
+        FOwnText.clear();
+        FOwnItems.clear();
+        FText = nullptr;
+        FFirst = nullptr;
+        FCount = 0;
     }
 
 private:
-    // A shared list turns into an owned one before it changes.
+    // A shared list turns into one with its own text before it changes.
     void Own() {
         if (!FShared) return;
-        std::vector<StringItem> items(FSharedFirst, FSharedFirst + FSharedCount);
-        std::shared_ptr<const SharedLines> keep = std::move(FShared);
+        const std::shared_ptr<const SharedLines> keep = std::move(FShared);
+        const LineRecord* first = FFirst;
+        const char* text = FText;
+        const int count = FCount;
         Clear();
-        for (const StringItem& it : items) {
-            FOwned.push_back(std::make_unique<std::string>(it.text));
-            FItems.push_back({*FOwned.back(), it.line});
-        }
+        for (int i = 0; i < count; ++i) Add(std::string_view(text + first[i].start, first[i].length), first[i].line);
     }
 
     std::shared_ptr<const SharedLines> FShared;
-    const StringItem* FSharedFirst = nullptr;
-    int FSharedCount = 0;
-    std::vector<StringItem> FItems;
-    std::vector<std::unique_ptr<std::string>> FOwned;
+    std::string FOwnText;
+    std::vector<LineRecord> FOwnItems;
+    const char* FText = nullptr;          // the text the records point into: shared or FOwnText
+    const LineRecord* FFirst = nullptr;  // the first record: shared or FOwnItems
+    int FCount = 0;
     mutable Derived FDerived;
 };
