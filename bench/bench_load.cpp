@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <ctime>
 #include <vector>
 #include <string>
@@ -37,39 +36,47 @@ std::string OneLongBlock(int lines, bool runs) {
     return s;
 }
 
+// CPU seconds of this thread: the machine that runs the benchmarks may be busy with other work,
+// which stretches the wall-clock times of both sides unevenly.
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// The floor: reading the file and splitting it into lines, the median of several runs.
+// The floor: reading the file and splitting it into lines (CPU time, as the loads are measured).
 double SecondsToReadAndSplit() {
-    std::vector<double> times;
-    for (int r = 0; r < 31; ++r) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const std::string content = ReadStageFile("Stage4.dat");
-        benchmark::DoNotOptimize(SplitStageLines(content).size());
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return Median(times);
+    const double t0 = ThreadSeconds();
+    const std::string content = ReadStageFile("Stage4.dat");
+    benchmark::DoNotOptimize(SplitStageLines(content).size());
+    return ThreadSeconds() - t0;
 }
 
+// Each load is paired with a read and split just after it, and the ratio taken pair by pair: the
+// machine's speed drifts (other work shares it), and a pair sees the same drift on both sides.
 void RunLoad(benchmark::State& state, const std::string& stage) {
     TempDir dir;
     dir.Write("Stage4.dat", stage);
     GameSession game;
-    std::vector<double> loads;
+    std::vector<double> loads, splits, ratios;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = ThreadSeconds();
         game.form->LoadStage("Stage4");
-        loads.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        loads.push_back(ThreadSeconds() - t0);
+        state.PauseTiming();
+        splits.push_back(SecondsToReadAndSplit());
+        ratios.push_back(loads.back() / splits.back());
+        state.ResumeTiming();
     }
     if (!game.log.errors.empty()) state.SkipWithError("the stage raised an error");
-    const double load = Median(loads);
-    const double split = SecondsToReadAndSplit();
-    state.counters["split_ms"] = split * 1e3;
-    state.counters["load_ms"] = load * 1e3;
-    state.counters["load_over_split"] = load / split;
+    state.counters["split_ms"] = Median(splits) * 1e3;
+    state.counters["load_ms"] = Median(loads) * 1e3;
+    state.counters["load_over_split"] = Median(ratios);
 }
 
 void BM_LoadBlocks(benchmark::State& state) { RunLoad(state, ManyBlocks(static_cast<int>(state.range(0)))); }
@@ -78,14 +85,6 @@ void BM_LoadLongBlock(benchmark::State& state) {
 }
 void BM_LoadLongStoredBlock(benchmark::State& state) {
     RunLoad(state, OneLongBlock(static_cast<int>(state.range(0)), false));
-}
-
-// CPU seconds of this thread: the machine that runs the benchmarks may be busy with other work,
-// which stretches the wall-clock times of both sides unevenly.
-double ThreadSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 // The stage checker against the plain load that the window's show does (a new form, shown):
@@ -134,29 +133,121 @@ void BM_LongestLegitimateRun(benchmark::State& state) {
     state.counters["lines"] = 50e6;
 }
 
-void BM_RunawayRunUntilTheBound(benchmark::State& state) {
-    std::string s = "/Chr Player\nPos,1,1\n";
-    for (int i = 0; i < 20; ++i) {
-        const std::string next = "B" + std::to_string(i + 1);
-        s += "/Evt B" + std::to_string(i) + "\n" + next + "\n" + next + "\n" + next + "\n" + next + "\n";
+// A tick whose handler fans out: the player animates on every tick, and its OnEnd calls a chain
+// of blocks that each call the next four times, down to a block of the kind's lines; so the first
+// tick runs those lines until the work bound ends it.
+std::string FanOutInATick(const std::string& leaf) {
+    std::string s = "/Chr Player\nPos,1,1\nType,Stop\nMotion,0\nOnEnd,F0\n";
+    for (int i = 0; i < 30; ++i) {
+        const std::string next = "F" + std::to_string(i + 1) + "\n";
+        s += "/Evt F" + std::to_string(i) + "\n" + next + next + next + next;
     }
-    s += "/Evt B20\nRadius,1\n/Start\nPlayer.B0\n";
+    return s + "/Evt F30\n" + leaf + "\n";
+}
+
+// count copies of unit, joined by sep.
+std::string Repeat(const std::string& unit, int count, const std::string& sep = ",") {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += (i > 0 ? sep : "") + unit;
+    return s;
+}
+
+// A 1-bit bitmap of side x side pixels in a checkerboard of red and yellow: a small file, a large
+// picture, and as many opaque runs as a picture can have.
+std::string CheckerBmp(int side) {
+    std::vector<TColor> px(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) px[static_cast<std::size_t>(y) * side + x] = (x + y) % 2 ? clRed : clYellow;
+    BmpOptions one;
+    one.bits = 1;
+    return MakeBmp(side, side, px, one);
+}
+
+// The kinds of line a runaway tick may repeat, each as long and as costly as a line can be.
+struct WorkKind {
+    const char* name;
+    std::string leaf;
+};
+std::vector<WorkKind> WorkKinds() {
+    const std::string longPath = Repeat(".", 2040, "/") + "/s.bmp";  // "././.../s.bmp", 4,085 bytes
+    return {
+        {"short lines", "Radius,1"},
+        {"Motion of 2,047 frames", "Motion," + Repeat("1", 2047)},
+        {"Motion of 4,088 empty frames", "Motion" + std::string(4088, ',')},
+        {"a handler of 2,043 lines", "OnTouch," + Repeat("a", 2043)},
+        {"a handler of 4,087 empty lines", "OnTouch" + std::string(4087, ',')},
+        {"a 4,000-byte ASCII prefix that names no block", std::string(4000, 'Q') + ".Radius,1"},
+        {"a 4,000-byte Shift-JIS prefix that names no block", Repeat("\x88\x9f", 2000, "") + ".Radius,1"},
+        {"a 4,000-byte UTF-8 prefix that names no block", Repeat("\xc3\x89", 2000, "") + ".Radius,1"},
+        {"an Image of a cut sheet named by a 4,085-byte path", "Image," + longPath + ",8,8"},
+        {"a 4096 x 4096 1-bit checkerboard as background", "Back,big.bmp"},
+        {"a 4096 x 4096 1-bit checkerboard as attribute map", "Data,big.bmp"},
+    };
+}
+
+// The first tick of the kind's stage, with the bound at limit (0: the game's own): the seconds it
+// takes to reach the bound, and the nanoseconds of a unit of work.
+void BM_CallWorkBound(benchmark::State& state, std::size_t kind) {
+    const WorkKind k = WorkKinds()[kind];
+    const std::int64_t limit = state.range(0) > 0 ? state.range(0) : kMaxCallWork;
     TempDir dir;
-    dir.Write("Stage4.dat", s);
+    dir.WriteStage(FanOutInATick(k.leaf) + "/Chr Cut\nImage,s.bmp,8,8\n");
+    dir.WriteSolidBmp("s.bmp", 64, 64, clRed);
+    dir.Write("big.bmp", CheckerBmp(4096));
+    double seconds = 0;
     for (auto _ : state) {
         GameSession game;
+        game.form->CallWorkLimit = limit;
         game.Show();
-        if (game.log.errors.size() != 1) state.SkipWithError("the run did not end with one error box");
+        const double t0 = ThreadSeconds();
+        game.Tick();
+        seconds = ThreadSeconds() - t0;
+        if (game.log.errors.size() != 1 || game.form->Timer.Enabled()) state.SkipWithError("the tick did not end at the bound");
     }
-    state.counters["bound"] = static_cast<double>(kMaxCallWork);
+    state.SetLabel(k.name);
+    state.counters["limit"] = static_cast<double>(limit);
+    state.counters["tick_cpu_s"] = seconds;
+    state.counters["ns_per_unit"] = seconds * 1e9 / static_cast<double>(limit);
+    state.counters["s_at_game_bound"] = seconds * static_cast<double>(kMaxCallWork) / static_cast<double>(limit);
+}
+
+// A load of long lines that each run once, so that each is cut into tokens as it runs.
+void BM_CallWorkOfALoad(benchmark::State& state) {
+    std::string s = "/Chr Player\n";
+    for (int i = 0; i < 10000; ++i) s += "Motion," + Repeat(std::to_string(i % 10), 2047) + "\n";
+    TempDir dir;
+    dir.WriteStage(s);
+    double seconds = 0;
+    std::int64_t work = 0;
+    for (auto _ : state) {
+        GameSession game;
+        const double t0 = ThreadSeconds();
+        game.Show();
+        seconds = ThreadSeconds() - t0;
+        work = game.form->CallWork();
+        if (!game.log.errors.empty()) state.SkipWithError("the load failed");
+    }
+    state.counters["work"] = static_cast<double>(work);
+    state.counters["ns_per_unit"] = seconds * 1e9 / static_cast<double>(work);
 }
 
 }  // namespace
 
 BENCHMARK(BM_LongestLegitimateRun)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_RunawayRunUntilTheBound)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_CallWorkOfALoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 BENCHMARK(BM_CheckBlocks)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadBlocks)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLongBlock)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLongStoredBlock)->Arg(100000)->Unit(benchmark::kMillisecond);
-int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    // Each kind at a bound of 20 million units (quick), and at the game's own.
+    const std::vector<WorkKind> kinds = WorkKinds();
+    for (std::size_t k = 0; k < kinds.size(); ++k)
+        benchmark::RegisterBenchmark(("BM_CallWorkBound/kind:" + std::to_string(k)).c_str(), BM_CallWorkBound, k)
+            ->Arg(20'000'000)
+            ->Arg(0)
+            ->Unit(benchmark::kSecond)
+            ->Iterations(1);
+    return RunBenchmarks(argc, argv);
+}

@@ -22,11 +22,9 @@ struct BlockRun {
 };
 constexpr std::size_t kNoRun = SIZE_MAX;
 
-// No more lines than line ends and one: a bound counted without looking at any line.
-std::size_t LinesAtMost(std::string_view content) {
-    return static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n') +
-                                    std::count(content.begin(), content.end(), '\r')) + 1;
-}
+// A kept line has a byte that is no blank and a line end after it (the last line excepted): no
+// more lines than this are kept, known without looking at the content.
+std::size_t KeptLinesAtMost(std::string_view content) { return content.size() / 2 + 1; }
 
 }  // namespace
 
@@ -44,9 +42,9 @@ void TfmMain::LoadStage(const std::string& stage) {
     // copies no line.
     auto shared = std::make_shared<SharedLines>();
     shared->content = ReadFileAtMost(StageFileName(stage), kMaxStageFileBytes);
-    // Room for every line at once: the array never moves while it fills. Lines that are not kept
-    // (blank lines, tags) leave room that is never touched, and is given back below if large.
-    shared->items.reserve(LinesAtMost(shared->content));
+    // Room for every line at once: the array never moves while it fills. The room that lines
+    // shorter than the least leave is never touched, and is given back below if large.
+    shared->items.reserve(KeptLinesAtMost(shared->content));
 
     // Tag lines choose the current block (none before the first), and set its flags; the other
     // lines that are not blank go to it. Each block's lines form one run of the shared array.
@@ -58,9 +56,8 @@ void TfmMain::LoadStage(const std::string& stage) {
         if (IsBlankLine(line)) return;
         if (!line.starts_with(kTagMark)) {
             if (current == nullptr) return;
-            const std::size_t at = shared->items.size();
-            if (runs.empty() || runs.back().block != currentIndex || runs.back().first + runs.back().count != at)
-                runs.push_back({currentIndex, at, 0});
+            // Lines are only ever appended, so a run goes on while its block does.
+            if (runs.empty() || runs.back().block != currentIndex) runs.push_back({currentIndex, shared->items.size(), 0});
             shared->items.push_back({static_cast<std::uint32_t>(line.data() - base), static_cast<std::uint32_t>(line.size()),
                                      static_cast<std::int32_t>(number)});
             ++runs.back().count;

@@ -21,14 +21,14 @@ void ForEachStageLine(std::string_view content, F&& f) {
     while (i < content.size()) {
         const char ch = content[i];
         if (ch == '\r' || ch == '\n') {
-            f(content.substr(start, i - start), ++number);
+            f(std::string_view(content.data() + start, i - start), ++number);
             i += (ch == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ? 2 : 1;
             start = i;
         } else {
             ++i;
         }
     }
-    if (start < content.size()) f(content.substr(start), ++number);
+    if (start < content.size()) f(std::string_view(content.data() + start, content.size() - start), ++number);
 }
 
 // The lines of content, as ForEachStageLine finds them.

@@ -67,8 +67,44 @@ auto Find(const Table& table, std::string_view word) -> decltype(&table[0]) {
 
 }  // namespace
 
+// The commands by their first byte: the first entry that begins with it, and after each entry
+// the next that begins like it, so that a word is compared with one or two entries at most.
+constexpr std::size_t kNone = std::size(kCommands);
+struct CommandIndex {
+    std::size_t first[256];
+    std::size_t next[std::size(kCommands)];
+};
+constexpr CommandIndex kCommandIndex = [] {
+    CommandIndex ix{};
+    for (std::size_t& f : ix.first) f = kNone;
+    for (std::size_t i = std::size(kCommands); i-- > 0;) {
+        const auto b = static_cast<unsigned char>(kCommands[i].word[0]);
+        ix.next[i] = ix.first[b];
+        ix.first[b] = i;
+    }
+    return ix;
+}();
+
 std::span<const CommandDef> Commands() { return kCommands; }
-const CommandDef* FindCommand(std::string_view word) { return Find(kCommands, word); }
+const CommandDef* FindCommand(std::string_view word) {
+    if (word.empty()) return nullptr;
+    for (std::size_t i = kCommandIndex.first[static_cast<unsigned char>(word[0])]; i != kNone; i = kCommandIndex.next[i]) {
+        const std::string_view w = kCommands[i].word;
+        if (w.size() != word.size()) continue;
+        std::size_t k = 1;  // the first bytes are equal
+        while (k < w.size() && w[k] == word[k]) ++k;
+        if (k == w.size()) return &kCommands[i];
+    }
+    return nullptr;
+}
+const CommandDef* FirstCommandNeedingTarget() {
+    constexpr std::size_t first = [] {
+        std::size_t i = 0;
+        while (i < std::size(kCommands) && !kCommands[i].needsTarget) ++i;
+        return i;
+    }();
+    return kCommands + first;
+}
 
 std::span<const HandlerDef> Handlers() { return kHandlers; }
 const HandlerDef* FindHandler(std::string_view word) { return Find(kHandlers, word); }

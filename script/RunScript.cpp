@@ -62,11 +62,15 @@ void TfmMain::RunScript(TChara* target, Script lines) {
         FCallWork += static_cast<std::int64_t>(cut->Bytes()) / kLineBytesPerWork;
         derived.data = std::move(cut);
     }
+    // The cut tokens of the lines as they are now, if kept; held while a line runs, since the
+    // line may change the list, which then drops them.
+    std::shared_ptr<const void> held = derived.data;
+    // A loaded stage's lines never change: tokens view them where they lie, and the run keeps them.
+    const std::shared_ptr<const SharedLines> stable = lines->SharedText();
     // The count is read again before every line: a handler may refill its own list.
     for (int i = 0; i < lines->Count(); ++i) {
-        // The cut tokens of the lines as they are now, if kept; held while the line runs, since
-        // the line may change the list, which then drops them.
-        const auto cut = std::static_pointer_cast<const ScriptTokens>(lines->DerivedData().data);
+        if (lines->DerivedData().data != held) held = lines->DerivedData().data;
+        const auto* cut = static_cast<const ScriptTokens*>(held.get());
         const StringItem item = lines->Item(i);
         if (cut ? cut->Blank(i) : IsScriptBlank(item.text)) continue;
         const int lineNo = item.line;
@@ -77,7 +81,7 @@ void TfmMain::RunScript(TChara* target, Script lines) {
         try {
             // From here on only the tokens are read, never item.
             if (cut) cut->CopyTo(i, tokens);
-            else Tokenise(item.text, tokens);
+            else Tokenise(item.text, tokens, stable == nullptr);
             if (tokens.count == 0)  // no token within the first 4095 bytes
                 throw EListError("the line's first word lies beyond its first 4095 bytes, which is all that is read of a line");
 

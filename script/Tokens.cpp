@@ -6,17 +6,6 @@
 
 #include "shell/platform/Lists.h"
 
-namespace {
-
-int HexDigit(char ch) {
-    if (ch >= '0' && ch <= '9') return ch - '0';
-    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
-
 void TokenList::Insert(int at, std::string_view text) {
     if (static_cast<std::size_t>(count) == items.size()) items.emplace_back();
     for (int i = count; i > at; --i) items[static_cast<std::size_t>(i)] = items[static_cast<std::size_t>(i - 1)];
@@ -33,7 +22,7 @@ bool IsScriptBlank(std::string_view line) {
 namespace {
 
 // Byte classes of the tokenising rule, looked up in one table.
-enum : unsigned char { kOther = 0, kBlank = 1, kComma = 2, kQuote = 3 };
+enum : unsigned char { kOther = 0, kBlank = 1, kComma = 2, kQuote = 4, kEndsToken = kBlank | kComma };
 constexpr auto kClass = [] {
     std::array<unsigned char, 256> t{};
     for (int b = 1; b <= 32; ++b) t[static_cast<std::size_t>(b)] = kBlank;
@@ -82,36 +71,44 @@ std::string_view ReadQuoted(std::string_view line, std::size_t& p, std::string& 
 
 }  // namespace
 
-void Tokenise(std::string_view source, TokenList& tokens) {
-    tokens.count = 0;
-    tokens.line.assign(source.data(), std::min(source.size(), kMaxTokenisedBytes));
+void Tokenise(std::string_view source, TokenList& tokens, bool copy) {
+    std::string_view line(source.data(), std::min(source.size(), kMaxTokenisedBytes));
+    if (copy) {
+        tokens.line.assign(line);
+        line = tokens.line;
+    }
+    // A line of n bytes has at most n + 1 tokens (n commas): with room for them all, the loop
+    // below stores tokens without asking.
+    if (tokens.items.size() <= line.size()) tokens.items.resize(line.size() + 1);
     tokens.unquoted.clear();
-    if (tokens.unquoted.capacity() < tokens.line.size()) tokens.unquoted.reserve(tokens.line.size());
-    const std::string_view line(tokens.line);
-    const std::size_t end = line.size();
-    std::size_t p = 0;
-    while (p < end && ClassOf(line[p]) == kBlank) ++p;
-    if (p == end) return;
-    for (;;) {
-        std::string_view token;
-        if (line[p] == '"') {
-            ++p;
-            token = ReadQuoted(line, p, tokens.unquoted);
+    if (tokens.unquoted.capacity() < line.size()) tokens.unquoted.reserve(line.size());
+    std::string_view* const out = tokens.items.data();
+    int count = 0;
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    const char* p = begin;
+    while (p < end && ClassOf(*p) == kBlank) ++p;
+    while (p < end) {
+        if (*p == '"') {
+            std::size_t at = static_cast<std::size_t>(p + 1 - begin);
+            out[count++] = ReadQuoted(line, at, tokens.unquoted);
+            p = begin + at;
         } else {
             // Up to the next blank or comma; a double quote here is an ordinary byte.
-            const std::size_t start = p;
-            while (p < end && ClassOf(line[p]) != kBlank && ClassOf(line[p]) != kComma) ++p;
-            token = line.substr(start, p - start);
+            const char* const start = p;
+            while (p < end && (ClassOf(*p) & kEndsToken) == 0) ++p;
+            out[count++] = std::string_view(start, static_cast<std::size_t>(p - start));
         }
-        if (static_cast<std::size_t>(tokens.count) == tokens.items.size()) tokens.items.emplace_back();
-        tokens.items[static_cast<std::size_t>(tokens.count++)] = token;
-        while (p < end && ClassOf(line[p]) == kBlank) ++p;
-        if (p == end) return;
-        if (line[p] == ',') {
+        while (p < end && ClassOf(*p) == kBlank) ++p;
+        if (p == end) break;
+        if (*p == ',') {
             ++p;
-            while (p < end && ClassOf(line[p]) == kBlank) ++p;
+            while (p < end && ClassOf(*p) == kBlank) ++p;
+            // A comma at the end adds an empty last token.
+            if (p == end) out[count++] = std::string_view(end, 0);
         }
     }
+    tokens.count = count;
 }
 
 ScriptTokens::ScriptTokens(const TStringList& lines) {
@@ -160,24 +157,31 @@ void ScriptTokens::CopyTo(int i, TokenList& tokens) const {
     tokens.count = line.count;
 }
 
-std::optional<std::int32_t> ParseNumber(std::string_view s) {
+bool ReadNumberInFull(std::string_view s, std::int32_t& value) {
+    const auto hexDigit = [](char ch) {
+        if (ch >= '0' && ch <= '9') return ch - '0';
+        if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+        if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+        return -1;
+    };
     const char* p = s.data();
     const char* const e = p + s.size();
     while (p < e && *p == ' ') ++p;
-    if (p == e) return std::nullopt;
+    if (p == e) return false;
 
     const bool hex = *p == '$' || *p == 'x' || *p == 'X' || (*p == '0' && e - p >= 2 && (p[1] == 'x' || p[1] == 'X'));
     if (hex) {
         p += *p == '0' ? 2 : 1;
-        if (p == e) return std::nullopt;
+        if (p == e) return false;
         std::uint64_t v = 0;
         for (; p < e; ++p) {
-            const int d = HexDigit(*p);
-            if (d < 0) return std::nullopt;
+            const int d = hexDigit(*p);
+            if (d < 0) return false;
             v = v * 16 + static_cast<std::uint64_t>(d);
-            if (v > 0xFFFFFFFFull) return std::nullopt;
+            if (v > 0xFFFFFFFFull) return false;
         }
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+        value = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+        return true;
     }
 
     bool negative = false;
@@ -185,15 +189,16 @@ std::optional<std::int32_t> ParseNumber(std::string_view s) {
         negative = *p == '-';
         ++p;
     }
-    if (p == e) return std::nullopt;
+    if (p == e) return false;
     std::int64_t v = 0;
     for (; p < e; ++p) {
         const unsigned d = static_cast<unsigned char>(*p) - '0';
-        if (d > 9) return std::nullopt;
+        if (d > 9) return false;
         v = v * 10 + d;
-        if (v > 2147483648LL) return std::nullopt;
+        if (v > 2147483648LL) return false;
     }
     if (negative) v = -v;
-    if (v > 2147483647LL) return std::nullopt;
-    return static_cast<std::int32_t>(v);
+    if (v > 2147483647LL) return false;
+    value = static_cast<std::int32_t>(v);
+    return true;
 }

@@ -78,6 +78,10 @@ public:
         FFirst = FOwnItems.data();
         ++FCount;
     }
+    // The loaded stage's lines this list shares, if it does: they never change, so a reader that
+    // holds them may keep views into them whatever happens to the list.
+    const std::shared_ptr<const SharedLines>& SharedText() const { return FShared; }
+
     // Makes the list the count lines of shared from first on.
     void Share(std::shared_ptr<const SharedLines> shared, std::size_t first, int count) {
         Clear();
