@@ -33,3 +33,8 @@ constexpr std::int64_t kMaxSheetBytes = std::int64_t{1} << 30;  // 1 GiB
 // A stage file larger than this is refused before it is read: its lines would take several
 // times its size.
 constexpr std::size_t kMaxStageFileBytes = std::size_t{256} << 20;  // 256 MiB
+// A stage has at most this many blocks (Start and Player included); the tag line that would open
+// one more raises EOutOfMemory. A block takes about 600 bytes however short its tag line, so a
+// stage file of tag lines alone would otherwise take a hundred times its size.
+// TfmMain::BlockLimit holds it.
+constexpr std::size_t kMaxBlocks = 2'000'000;

@@ -75,6 +75,12 @@ void TfmMain::LoadStage(const std::string& stage) {
         } else if (tag.name.starts_with(kTagMark)) {
             // A name that begins with "/": the current block goes on, with the tag's flags.
         } else {
+            if (FCharas.size() >= BlockLimit) {
+                EOutOfMemory e("the stage has more than " + std::to_string(BlockLimit) +
+                               " blocks, the most the game loads; this tag line opens one more");
+                e.PlaceAt(static_cast<int>(number));
+                throw e;
+            }
             current = AppendChara();
             currentIndex = FCharas.size() - 1;
             if (!tag.name.empty()) FVariable->Put(tag.name, static_cast<std::int32_t>(currentIndex));

@@ -7,7 +7,7 @@
 #include "script/Tokens.h"
 
 TfmMain::TfmMain(TApplication& app)
-    : TForm(app), CallWorkLimit(kMaxCallWork), SheetByteBudget(kMaxSheetBytes) {
+    : TForm(app), CallWorkLimit(kMaxCallWork), SheetByteBudget(kMaxSheetBytes), BlockLimit(kMaxBlocks) {
     // The form resource.
     Caption = "Quenwick";
     KeyPreview = true;

@@ -149,6 +149,8 @@ public:
     // The bytes that all cut sprite sheets may take together (kMaxSheetBytes); the cut that would
     // pass it raises EOutOfMemory.
     std::int64_t SheetByteBudget;
+    // The blocks a stage may have (kMaxBlocks); the tag line of one more raises EOutOfMemory.
+    std::size_t BlockLimit;
     // The work the host's current (or last) call has done so far.
     std::int64_t CallWork() const { return FCallWork; }
     // The bytes the cut sprite sheets take now.

@@ -54,6 +54,7 @@ void TfmMain::TVariable::Put(std::string_view name, std::int32_t value, Kind kin
     if (found >= 0) {
         // The whole text is replaced: the value, and the name's letter case.
         Item& e = FList[static_cast<std::size_t>(found)];
+        if (kind == Kind::Block || e.kind == Kind::Block) ++FBlockNamesVersion;
         e.text.assign(name);
         e.nameLength = static_cast<std::uint32_t>(name.size());
         e.value = value;
@@ -78,6 +79,7 @@ void TfmMain::TVariable::Put(std::string_view name, std::int32_t value, Kind kin
     e.value = value;
     e.kind = kind;
     e.written = ++FPuts;
+    if (kind == Kind::Block) ++FBlockNamesVersion;
     // The index answers for the first entry of each folded name only.
     const bool firstOfName = Find(NameOf(e)) < 0;
     e.key = FScratchKey;

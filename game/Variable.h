@@ -32,6 +32,9 @@ public:
     std::optional<std::string> BlockNameOf(std::int32_t value) const;
 
     int Count() const { return static_cast<int>(FList.size()); }
+    // Changes whenever a block name is written, or an entry stops being one: what was learnt of
+    // the block names holds while it stays the same.
+    std::uint64_t BlockNamesVersion() const { return FBlockNamesVersion; }
     // The entry's text: name=value.
     std::string Entry(int i) const;
 
@@ -64,6 +67,7 @@ private:
     std::vector<Item> FList;
     std::vector<std::uint32_t> FSlots;  // entry index + 1; 0 is an empty slot
     std::uint64_t FPuts = 0;
+    std::uint64_t FBlockNamesVersion = 0;
     std::vector<Write> FWrites;
     // The newest Put of each value: values 0, 1, 2... (block indices) by place, others by map.
     // Lookups drop Puts that were written over, so they are mutable.

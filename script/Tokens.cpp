@@ -71,19 +71,12 @@ std::string_view ReadQuoted(std::string_view line, std::size_t& p, std::string& 
 
 }  // namespace
 
-void Tokenise(std::string_view source, TokenList& tokens, bool copy) {
-    std::string_view line(source.data(), std::min(source.size(), kMaxTokenisedBytes));
-    if (copy) {
-        tokens.line.assign(line);
-        line = tokens.line;
-    }
-    // A line of n bytes has at most n + 1 tokens (n commas): with room for them all, the loop
-    // below stores tokens without asking.
-    if (tokens.items.size() <= line.size()) tokens.items.resize(line.size() + 1);
-    tokens.unquoted.clear();
-    if (tokens.unquoted.capacity() < line.size()) tokens.unquoted.reserve(line.size());
-    std::string_view* const out = tokens.items.data();
-    int count = 0;
+namespace {
+
+// The tokenising rule over line: emit(token) for each token in order. A quoted token with doubled
+// quotes views its unescaped text at the end of unquoted.
+template <class Emit>
+void CutTokens(std::string_view line, std::string& unquoted, Emit&& emit) {
     const char* const begin = line.data();
     const char* const end = begin + line.size();
     const char* p = begin;
@@ -91,13 +84,13 @@ void Tokenise(std::string_view source, TokenList& tokens, bool copy) {
     while (p < end) {
         if (*p == '"') {
             std::size_t at = static_cast<std::size_t>(p + 1 - begin);
-            out[count++] = ReadQuoted(line, at, tokens.unquoted);
+            emit(ReadQuoted(line, at, unquoted));
             p = begin + at;
         } else {
             // Up to the next blank or comma; a double quote here is an ordinary byte.
             const char* const start = p;
             while (p < end && (ClassOf(*p) & kEndsToken) == 0) ++p;
-            out[count++] = std::string_view(start, static_cast<std::size_t>(p - start));
+            emit(std::string_view(start, static_cast<std::size_t>(p - start)));
         }
         while (p < end && ClassOf(*p) == kBlank) ++p;
         if (p == end) break;
@@ -105,10 +98,38 @@ void Tokenise(std::string_view source, TokenList& tokens, bool copy) {
             ++p;
             while (p < end && ClassOf(*p) == kBlank) ++p;
             // A comma at the end adds an empty last token.
-            if (p == end) out[count++] = std::string_view(end, 0);
+            if (p == end) emit(std::string_view(end, 0));
         }
     }
+}
+
+}  // namespace
+
+void Tokenise(std::string_view source, TokenList& tokens, bool copy) {
+    std::string_view line(source.data(), std::min(source.size(), kMaxTokenisedBytes));
+    if (copy) {
+        tokens.line.assign(line);
+        line = tokens.line;
+    }
+    // A line of n bytes has at most n + 1 tokens (n commas): with room for them all, tokens are
+    // stored without asking. The unescaped text never outgrows the line, so it never moves.
+    if (tokens.items.size() <= line.size()) tokens.items.resize(line.size() + 1);
+    tokens.unquoted.clear();
+    if (tokens.unquoted.capacity() < line.size()) tokens.unquoted.reserve(line.size());
+    std::string_view* const out = tokens.items.data();
+    int count = 0;
+    CutTokens(line, tokens.unquoted, [&](std::string_view token) { out[count++] = token; });
     tokens.count = count;
+}
+
+WholeLineTokens CountTokens(std::string_view line, std::size_t at) {
+    WholeLineTokens whole;
+    std::string unquoted;
+    CutTokens(line, unquoted, [&](std::string_view token) {
+        if (whole.count++ == at) whole.tokenAt.assign(token);
+        unquoted.clear();  // each token is done with once counted
+    });
+    return whole;
 }
 
 ScriptTokens::ScriptTokens(const TStringList& lines) {

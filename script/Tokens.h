@@ -59,6 +59,14 @@ private:
 // With copy false, the tokens view line itself, which must then outlive them.
 void Tokenise(std::string_view line, TokenList& tokens, bool copy = true);
 
+// The tokens of a whole line, however long, as the rule would cut them without the 4095-byte
+// bound: how many, and the token at index at (for telling what the bound cuts off).
+struct WholeLineTokens {
+    std::size_t count = 0;
+    std::string tokenAt;
+};
+WholeLineTokens CountTokens(std::string_view line, std::size_t at);
+
 // True when the line is empty or holds only bytes 0..32.
 bool IsScriptBlank(std::string_view line);
 
