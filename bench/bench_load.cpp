@@ -180,6 +180,8 @@ std::vector<WorkKind> WorkKinds() {
         {"a 4,000-byte Shift-JIS prefix that names no block", Repeat("\x88\x9f", 2000, "") + ".Radius,1"},
         {"a 4,000-byte UTF-8 prefix that names no block", Repeat("\xc3\x89", 2000, "") + ".Radius,1"},
         {"an Image of a cut sheet named by a 4,085-byte path", "Image," + longPath + ",8,8"},
+        {"calls of a block of one short line", "E"},
+        {"calls of a block named by four Shift-JIS characters", "\x88\x9f\x88\xa0\x88\xa1\x88\xa2"},
         {"a 4096 x 4096 1-bit checkerboard as background", "Back,big.bmp"},
         {"a 4096 x 4096 1-bit checkerboard as attribute map", "Data,big.bmp"},
     };
@@ -191,7 +193,7 @@ void BM_CallWorkBound(benchmark::State& state, std::size_t kind) {
     const WorkKind k = WorkKinds()[kind];
     const std::int64_t limit = state.range(0) > 0 ? state.range(0) : kMaxCallWork;
     TempDir dir;
-    dir.WriteStage(FanOutInATick(k.leaf) + "/Chr Cut\nImage,s.bmp,8,8\n");
+    dir.WriteStage(FanOutInATick(k.leaf) + "/Chr Cut\nImage,s.bmp,8,8\n/Evt E\nC,1\n/Evt \x88\x9f\x88\xa0\x88\xa1\x88\xa2\nC,1\n");
     dir.WriteSolidBmp("s.bmp", 64, 64, clRed);
     dir.Write("big.bmp", CheckerBmp(4096));
     double seconds = 0;
@@ -209,6 +211,29 @@ void BM_CallWorkBound(benchmark::State& state, std::size_t kind) {
     state.counters["tick_cpu_s"] = seconds;
     state.counters["ns_per_unit"] = seconds * 1e9 / static_cast<double>(limit);
     state.counters["s_at_game_bound"] = seconds * static_cast<double>(kMaxCallWork) / static_cast<double>(limit);
+}
+
+// A load that cuts a 1024 x 1024 checkerboard into cells of 40 sizes: the work of reading and
+// cutting sheets.
+void BM_CallWorkOfSheetCuts(benchmark::State& state) {
+    std::string s = "/Chr Player\n";
+    for (int i = 1; i <= 40; ++i) s += "Image,big.bmp," + std::to_string(i) + "," + std::to_string(41 - i) + "\n";
+    TempDir dir;
+    dir.WriteStage(s);
+    dir.Write("big.bmp", CheckerBmp(1024));
+    double seconds = 0;
+    std::int64_t work = 0;
+    for (auto _ : state) {
+        GameSession game;
+        const double t0 = ThreadSeconds();
+        game.Show();
+        seconds = ThreadSeconds() - t0;
+        work = game.form->CallWork();
+        if (!game.log.errors.empty()) state.SkipWithError("the load failed");
+        state.counters["sheet_MB"] = static_cast<double>(game.form->SheetBytes()) / 1e6;
+    }
+    state.counters["work"] = static_cast<double>(work);
+    state.counters["ns_per_unit"] = seconds * 1e9 / static_cast<double>(work);
 }
 
 // A load of long lines that each run once, so that each is cut into tokens as it runs.
@@ -235,6 +260,7 @@ void BM_CallWorkOfALoad(benchmark::State& state) {
 
 BENCHMARK(BM_LongestLegitimateRun)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_CallWorkOfALoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CallWorkOfSheetCuts)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK(BM_CheckBlocks)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadBlocks)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);

@@ -22,7 +22,7 @@ constexpr int kMaxCallDepth = 1000;
 // within about 10 s of work on the machine where it was measured (bench_load's BM_CallWorkBound
 // rows); TfmMain::CallWorkLimit holds it, so tests can set it small.
 constexpr std::int64_t kMaxCallWork = 200'000'000;
-constexpr std::int64_t kLineBytesPerWork = 16;
+constexpr std::int64_t kLineBytesPerWork = 4;
 constexpr std::int64_t kFileBytesPerWork = 16;
 
 // Memory. All the sprite sheets the form has cut hold at most this many bytes together; the cut

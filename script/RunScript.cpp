@@ -76,9 +76,9 @@ void TfmMain::RunScript(TChara* target, Script lines) {
         const int lineNo = item.line;
         if (Observer) Observer->LineStarting(lineNo);
         FCallWork += 1 + static_cast<std::int64_t>(std::min(item.text.size(), kMaxTokenisedBytes)) / kLineBytesPerWork;
-        if (FCallWork > CallWorkLimit)
-            throw ERunLengthError(TooMuchWorkCause(CallWorkLimit, FRunningBlock, FRunningBlockLine, lineNo));
         try {
+            if (FCallWork > CallWorkLimit)
+                throw ERunLengthError(TooMuchWorkCause(CallWorkLimit, FRunningBlock, FRunningBlockLine, lineNo));
             // From here on only the tokens are read, never item.
             if (cut) cut->CopyTo(i, tokens);
             else Tokenise(item.text, tokens, stable == nullptr);
