@@ -11,6 +11,7 @@
 #include "game/StageFile.h"
 #include "game/Limits.h"
 #include "shell/author/Check.h"
+#include "shell/host/Dump.h"
 #include "shell/platform/Files.h"
 
 namespace {
@@ -88,31 +89,92 @@ void BM_LoadLongStoredBlock(benchmark::State& state) {
 }
 
 // The stage checker against the plain load that the window's show does (a new form, shown):
-// the checker loads the same way, then looks once at every line that runs later.
-void BM_CheckBlocks(benchmark::State& state) {
+// the checker loads the same way, then looks once at every line that runs later. Each check is
+// paired with a load just after it, the ratio taken pair by pair.
+void RunCheck(benchmark::State& state, const std::string& stage) {
     TempDir dir;
-    dir.Write("Stage4.dat", ManyBlocks(static_cast<int>(state.range(0))));
-    std::vector<double> checks;
+    dir.Write("Stage4.dat", stage);
+    std::vector<double> checks, loads, ratios;
+    std::size_t found = 0;
     for (auto _ : state) {
         const double t0 = ThreadSeconds();
-        const std::vector<Finding> findings = CheckStage();
+        found = CheckStage().size();
         checks.push_back(ThreadSeconds() - t0);
-        if (!findings.empty()) state.SkipWithError("the stage has findings");
-    }
-    std::vector<double> loads;
-    for (int r = 0; r < 31; ++r) {
-        const double t0 = ThreadSeconds();
+        state.PauseTiming();
+        const double t1 = ThreadSeconds();
         {
             GameSession game;
             game.form->FormShow();
         }
-        loads.push_back(ThreadSeconds() - t0);
+        loads.push_back(ThreadSeconds() - t1);
+        ratios.push_back(checks.back() / loads.back());
+        state.ResumeTiming();
     }
-    const double check = Median(checks);
-    const double load = Median(loads);
-    state.counters["check_cpu_ms"] = check * 1e3;
-    state.counters["load_cpu_ms"] = load * 1e3;
-    state.counters["check_over_load"] = check / load;
+    state.counters["check_cpu_ms"] = Median(checks) * 1e3;
+    state.counters["load_cpu_ms"] = Median(loads) * 1e3;
+    state.counters["check_over_load"] = Median(ratios);
+    state.counters["stage_KB"] = static_cast<double>(stage.size()) / 1e3;
+    state.counters["findings"] = static_cast<double>(found);
+}
+
+void BM_CheckBlocks(benchmark::State& state) { RunCheck(state, ManyBlocks(static_cast<int>(state.range(0)))); }
+
+// Stages of about 112 KB full of words that are neither commands nor blocks, each of which the
+// checker tries to match with a block name ("did you mean").
+// Long: a block with a name of 100,000 bytes, and 3 lines of 4,000-byte words.
+std::string LongUnknownWords() {
+    std::string s = "/Evt " + std::string(100000, 'N') + "\nHide\n/Chr Player\nPos,1,1\n";
+    for (int i = 0; i < 3; ++i) s += std::string(4000, static_cast<char>('a' + i)) + "\n";
+    return s;
+}
+// Short: 4,000 blocks with names of 6 to 9 bytes, and 4,000 lines of unknown words as long, two
+// edits or more from every name.
+std::string ShortUnknownWords() {
+    std::string s;
+    for (int i = 0; i < 4000; ++i) s += "/Evt Nm" + std::to_string(i * 7919 % 100000) + "\nHide\n";
+    s += "/Chr Player\nPos,1,1\n";
+    for (int i = 0; i < 4000; ++i) s += "Wq" + std::to_string(i * 104729 % 1000000) + "\n";
+    return s;
+}
+void BM_CheckUnknownWords(benchmark::State& state) {
+    RunCheck(state, state.range(0) == 0 ? LongUnknownWords() : ShortUnknownWords());
+    state.SetLabel(state.range(0) == 0 ? "long words, a long block name" : "short words, many block names");
+}
+
+// A stage of many blocks, each a character with a position: the load, the first tick and 40 ticks,
+// and the dump that a headless run writes.
+void BM_ManyBlocks(benchmark::State& state) {
+    const int blocks = static_cast<int>(state.range(0));
+    const bool dump = state.range(1) != 0;
+    std::string s;
+    s.reserve(static_cast<std::size_t>(blocks) * 32);
+    s += "/Chr Player\nPos,1,1\n";
+    for (int i = 0; i < blocks; ++i) s += "/Chr B" + std::to_string(i) + "\nPos,10," + std::to_string(i % 480) + "\n";
+    TempDir dir;
+    dir.WriteStage(s);
+    double load = 0, first = 0, forty = 0, dumped = 0;
+    for (auto _ : state) {
+        GameSession game;
+        double t = ThreadSeconds();
+        game.Show();
+        load = ThreadSeconds() - t;
+        t = ThreadSeconds();
+        game.Tick();
+        first = ThreadSeconds() - t;
+        for (int k = 1; k < 40; ++k) game.Tick();
+        forty = ThreadSeconds() - t;
+        if (dump) {
+            t = ThreadSeconds();
+            benchmark::DoNotOptimize(DumpJson(*game.form, game.log, 40).size());
+            dumped = ThreadSeconds() - t;
+        }
+        if (!game.log.errors.empty()) state.SkipWithError("the stage raised an error");
+    }
+    state.counters["load_s"] = load;
+    state.counters["first_tick_s"] = first;
+    state.counters["ticks40_s"] = forty;
+    if (dump) state.counters["dump_s"] = dumped;
+    state.counters["total_s"] = load + forty + dumped;
 }
 
 // The longest run a stage could reasonably make: the Start block calls a 2,000-line block 25,000
@@ -263,6 +325,8 @@ BENCHMARK(BM_CallWorkOfALoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CallWorkOfSheetCuts)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK(BM_CheckBlocks)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckUnknownWords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyBlocks)->ArgsProduct({{200000, 1000000}, {0, 1}})->ArgNames({"blocks", "dump"})->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_LoadBlocks)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLongBlock)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLongStoredBlock)->Arg(100000)->Unit(benchmark::kMillisecond);

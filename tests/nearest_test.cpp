@@ -84,4 +84,23 @@ TEST(Nearest, TheNearestNameIsTheOneEveryNameWouldGive) {
     }
 }
 
+// The search spends the effort it is given; one that runs out finds no name rather than one that
+// may not be the nearest, and later searches find none either.
+TEST(Nearest, ASearchWithinItsEffortOrNone) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 100; ++i) names.push_back("Name" + std::to_string(100 + i));
+    names.push_back("Jump");
+    const NearestNames index(names);
+    std::int64_t effort = 1'000'000;
+    EXPECT_EQ(index.Nearest("Jmup", &effort), "Jump");
+    EXPECT_LT(effort, 1'000'000);
+    EXPECT_GT(effort, 0);
+    effort = 10;  // fewer than the names of its length
+    EXPECT_EQ(index.Nearest("Nane150", &effort), "");
+    EXPECT_EQ(effort, 0);
+    EXPECT_EQ(index.Nearest("Jmup", &effort), "");
+    // Letter case alone costs no search.
+    EXPECT_EQ(index.Nearest("jump", &effort), "Jump");
+}
+
 }  // namespace

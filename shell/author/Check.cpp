@@ -5,6 +5,7 @@
 #include "shell/author/Check.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,6 +32,12 @@ namespace {
 using Kind = Finding::Kind;
 using Reason = Dispatch::Reason;
 using TChara = TfmMain::TChara;
+
+// "Did you mean" may spend this much effort (a unit for each name looked at and each cell of an
+// edit table filled) for every byte of the stage file, so that --check stays within a few times
+// the load whatever the stage holds: a stage of thousands of unknown words among thousands of
+// similar names gets suggestions for its first words only, and none where the effort ran out.
+constexpr std::int64_t kSuggestionEffortPerStageByte = 4;
 
 std::string Shown(std::string_view bytes) { return DecodeForDisplay(bytes); }
 
@@ -77,7 +84,8 @@ struct HandlerSet {
 
 class Checker final : public ScriptObserver {
 public:
-    explicit Checker(TfmMain& form) : FForm(form), FStandIn(form) {}
+    Checker(TfmMain& form, std::int64_t stageBytes)
+        : FForm(form), FStandIn(form), FSuggestionEffort(kSuggestionEffortPerStageByte * stageBytes) {}
 
     // The load's lines, as they run.
     void LineStarting(int line) override { FRunningLine = line; }
@@ -124,6 +132,7 @@ private:
     const NearestNames& WordsOfTheStage();
     NearestNames FWords;
     std::optional<std::uint64_t> FWordsVersion;
+    std::int64_t FSuggestionEffort = 0;  // what "did you mean" may still spend
 
     // What a looked-at line showed, for telling a split handler.
     struct Look {
@@ -231,7 +240,7 @@ void Checker::NothingDone(int line, const Dispatch& d) {
             return;
         }
         case Reason::UnknownWord: {
-            const std::string near = WordsOfTheStage().Nearest(d.word);
+            const std::string near = WordsOfTheStage().Nearest(d.word, &FSuggestionEffort);
             const std::string hint = near.empty() ? "" : SameIgnoringAsciiCase(near, d.word)
                                                              ? "; did you mean `" + Shown(near) + "`? (letter case counts)"
                                                              : "; did you mean `" + Shown(near) + "`?";
@@ -658,7 +667,13 @@ std::vector<Finding> Checker::TakeFindings() {
 std::vector<Finding> CheckStage() {
     TApplication app;
     TfmMain form(app);
-    Checker checker(form);
+    std::int64_t stageBytes = 0;
+    if (const auto path = FindStageFile(StageFileName(kStageName))) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(*path, ec);
+        if (!ec) stageBytes = static_cast<std::int64_t>(std::min<std::uintmax_t>(size, kMaxStageFileBytes));
+    }
+    Checker checker(form, stageBytes);
     app.OnErrorBox = [&](const ErrorBox& box) { checker.ErrorBox(box.text); };
     app.OnMessageBox = [](const std::string&, const std::string&, int) { return 1; };
     form.Observer = &checker;

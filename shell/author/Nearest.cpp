@@ -3,30 +3,29 @@
 #include "shell/author/Nearest.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
+std::string InAsciiCapitals(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
 }
 
 }  // namespace
 
-std::size_t BoundedEditDistance(std::string_view a, std::string_view b, std::size_t maxEdits) {
+std::size_t BoundedEditDistance(std::string_view a, std::string_view b, std::size_t maxEdits, std::int64_t* filled) {
     const std::size_t la = a.size();
     const std::size_t lb = b.size();
     const std::size_t over = maxEdits + 1;
     if ((la > lb ? la - lb : lb - la) > maxEdits) return over;
     // Three rows of the table over b (a swap looks two rows back); a cell outside the band holds
-    // "over", as do the cells just beside it that the next row reads.
-    std::vector<std::size_t> cells(3 * (lb + 1), over);
+    // "over", as do the cells just beside it that the next row reads. The rows are kept from call
+    // to call: the checker compares one word with many names.
+    thread_local std::vector<std::size_t> cells;
+    cells.assign(3 * (lb + 1), over);
     std::size_t* before = cells.data();            // row i - 2
     std::size_t* previous = before + (lb + 1);     // row i - 1
     std::size_t* current = previous + (lb + 1);    // row i
@@ -44,6 +43,7 @@ std::size_t BoundedEditDistance(std::string_view a, std::string_view b, std::siz
             least = std::min(least, current[j]);
         }
         if (last < lb) current[last + 1] = over;
+        if (filled != nullptr) *filled += static_cast<std::int64_t>(last + 2 - first);
         if (least > maxEdits && previousLeast > maxEdits) return over;  // no later cell can come back within reach
         previousLeast = least;
         std::size_t* const reused = before;
@@ -54,31 +54,51 @@ std::size_t BoundedEditDistance(std::string_view a, std::string_view b, std::siz
     return std::min(previous[lb], over);
 }
 
-NearestNames::NearestNames(std::vector<std::string> names) : FNames(std::move(names)) {
-    for (std::size_t i = 0; i < FNames.size(); ++i) FByLength[FNames[i].size()].push_back(static_cast<std::uint32_t>(i));
+std::uint64_t NearestNames::Letters(std::string_view s) {
+    std::uint64_t bits = 0;
+    for (const char ch : s) bits |= std::uint64_t{1} << ((static_cast<unsigned char>(ch) * 0x9E3779B1u) >> 26);
+    return bits;
 }
 
-std::string NearestNames::Nearest(std::string_view word) const {
-    if (const auto same = FByLength.find(word.size()); same != FByLength.end())
-        for (const std::uint32_t i : same->second)
-            if (SameIgnoringAsciiCase(FNames[i], word)) return FNames[i];
+NearestNames::NearestNames(std::vector<std::string> names) : FNames(std::move(names)) {
+    FLetters.reserve(FNames.size());
+    for (std::size_t i = 0; i < FNames.size(); ++i) {
+        FByLength[FNames[i].size()].push_back(static_cast<std::uint32_t>(i));
+        FLetters.push_back(Letters(FNames[i]));
+        FByCapitals.emplace(InAsciiCapitals(FNames[i]), static_cast<std::uint32_t>(i));
+    }
+}
+
+std::string NearestNames::Nearest(std::string_view word, std::int64_t* effort) const {
+    if (const auto same = FByCapitals.find(InAsciiCapitals(word)); same != FByCapitals.end()) return FNames[same->second];
     if (word.size() < 3) return {};
+    if (effort != nullptr && *effort <= 0) return {};
     const std::size_t allowed = word.size() > 4 ? 2 : 1;
-    // The names whose length is within reach, in their order.
-    std::vector<std::uint32_t> within;
-    for (std::size_t length = std::max<std::size_t>(word.size() - allowed, 2); length <= word.size() + allowed; ++length)
-        if (const auto it = FByLength.find(length); it != FByLength.end())
-            within.insert(within.end(), it->second.begin(), it->second.end());
-    std::sort(within.begin(), within.end());
+    const std::uint64_t letters = Letters(word);
+    // The names of each length within reach; of equally near names the first in order wins, so a
+    // name before the best so far may also be as near as it.
     std::size_t best = allowed + 1;
-    std::string nearest;
-    for (const std::uint32_t i : within) {
-        const std::size_t d = BoundedEditDistance(word, FNames[i], best - 1);
-        if (d < best) {
-            best = d;
-            nearest = FNames[i];
-            if (best == 0) break;
+    std::uint32_t bestIndex = UINT32_MAX;
+    std::int64_t spent = 0;
+    for (std::size_t length = std::max<std::size_t>(word.size() - allowed, 2); length <= word.size() + allowed; ++length) {
+        const auto bucket = FByLength.find(length);
+        if (bucket == FByLength.end()) continue;
+        for (const std::uint32_t i : bucket->second) {
+            if (effort != nullptr && spent > *effort) {
+                *effort = 0;
+                return {};  // out of effort: no name, rather than one that may not be the nearest
+            }
+            ++spent;
+            const std::size_t reach = i < bestIndex ? best : best - 1;  // the edits that would still do
+            if (reach == 0 && i > bestIndex) continue;
+            if (static_cast<std::size_t>(std::popcount(letters ^ FLetters[i])) > 2 * reach) continue;
+            const std::size_t d = BoundedEditDistance(word, FNames[i], reach, &spent);
+            if (d < best || (d == best && i < bestIndex)) {
+                best = d;
+                bestIndex = i;
+            }
         }
     }
-    return nearest;
+    if (effort != nullptr) *effort -= std::min(spent, *effort);
+    return best <= allowed ? FNames[bestIndex] : std::string();
 }
