@@ -1,7 +1,9 @@
 // Writes the JSON dump by hand: the format is small and fixed.
 #include "shell/host/Dump.h"
 
+#include <charconv>
 #include <cstdio>
+#include <optional>
 
 #include "chara/Chara.h"
 #include "game/Variable.h"
@@ -10,24 +12,50 @@
 
 namespace {
 
-std::string Bool(bool b) { return b ? "true" : "false"; }
+// The dump is written by appending to one string: a stage of a million blocks makes hundreds of
+// megabytes of it, and temporaries per field would cost more than the writing.
+class JsonOut {
+public:
+    std::string text;
 
-std::string Lines(const Script& s) {
-    if (!s) return "null";
-    std::string out = "[";
-    for (int i = 0; i < s->Count(); ++i) {
-        if (i > 0) out += ", ";
-        out += JsonString(std::string((*s)[i]));
+    JsonOut& operator<<(std::string_view s) {
+        text.append(s);
+        return *this;
     }
-    return out + "]";
-}
+    JsonOut& operator<<(std::int64_t n) {
+        char buf[24];
+        const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+        text.append(buf, static_cast<std::size_t>(end - buf));
+        return *this;
+    }
+    JsonOut& operator<<(std::int32_t n) { return *this << static_cast<std::int64_t>(n); }
+    JsonOut& operator<<(std::size_t n) { return *this << static_cast<std::int64_t>(n); }
+    JsonOut& Bool(bool b) { return *this << (b ? "true" : "false"); }
+    JsonOut& String(std::string_view bytes) {
+        AppendJsonString(text, bytes);
+        return *this;
+    }
+    JsonOut& Lines(const Script& s) {
+        if (!s) return *this << "null";
+        text += '[';
+        for (int i = 0; i < s->Count(); ++i) {
+            if (i > 0) text += ", ";
+            String((*s)[i]);
+        }
+        text += ']';
+        return *this;
+    }
+};
 
 }  // namespace
 
-std::string JsonString(std::string_view bytes) {
-    const std::string text = DecodeForDisplay(bytes);
-    std::string out = "\"";
-    for (unsigned char ch : text) {
+void AppendJsonString(std::string& out, std::string_view bytes) {
+    // Bytes that are valid UTF-8 are written as they are; others decode as Shift-JIS first.
+    const bool utf8 = IsValidUtf8(bytes);
+    const std::string decoded = utf8 ? std::string() : DecodeForDisplay(bytes);
+    const std::string_view text = utf8 ? bytes : std::string_view(decoded);
+    out += '"';
+    for (const unsigned char ch : text) {
         switch (ch) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -44,60 +72,75 @@ std::string JsonString(std::string_view bytes) {
                 }
         }
     }
-    return out + "\"";
+    out += '"';
+}
+
+std::string JsonString(std::string_view bytes) {
+    std::string out;
+    AppendJsonString(out, bytes);
+    return out;
 }
 
 std::string DumpJson(const TfmMain& f, const RunLog& log, std::int64_t ticks) {
-    std::string o = "{\n";
-    o += "  \"ticks\": " + std::to_string(ticks) + ",\n";
-    o += "  \"timer\": " + Bool(f.Timer.Enabled()) + ",\n";
-    o += "  \"client\": [" + std::to_string(f.ClientWidth()) + ", " + std::to_string(f.ClientHeight()) + "],\n";
-    o += "  \"keys\": {\"left\": " + Bool(f.FKeyLeft) + ", \"right\": " + Bool(f.FKeyRight) +
-         ", \"up\": " + Bool(f.FKeyUp) + ", \"down\": " + Bool(f.FKeyDown) + "},\n";
-    o += "  \"shiftOn\": " + Bool(f.FShiftOn) + ",\n";
-    o += "  \"imageLists\": " + std::to_string(f.FImageLists.size()) + ",\n";
-    o += "  \"registry\": [";
+    JsonOut o;
+    o.text.reserve(4096 + f.FCharas.size() * 512);  // a character without lines takes about 420 bytes
+    o << "{\n  \"ticks\": " << ticks << ",\n  \"timer\": ";
+    o.Bool(f.Timer.Enabled()) << ",\n  \"client\": [" << f.ClientWidth() << ", " << f.ClientHeight() << "],\n";
+    o << "  \"keys\": {\"left\": ";
+    o.Bool(f.FKeyLeft) << ", \"right\": ";
+    o.Bool(f.FKeyRight) << ", \"up\": ";
+    o.Bool(f.FKeyUp) << ", \"down\": ";
+    o.Bool(f.FKeyDown) << "},\n  \"shiftOn\": ";
+    o.Bool(f.FShiftOn) << ",\n  \"imageLists\": " << f.FImageLists.size() << ",\n  \"registry\": [";
     if (f.FVariable) {
         for (int i = 0; i < f.FVariable->Count(); ++i) {
-            if (i > 0) o += ", ";
-            o += JsonString(f.FVariable->Entry(i));
+            if (i > 0) o << ", ";
+            o.String(f.FVariable->Entry(i));
         }
     }
-    o += "],\n";
-    o += "  \"charas\": [";
+    o << "],\n  \"charas\": [";
     for (std::size_t i = 0; i < f.FCharas.size(); ++i) {
         const TfmMain::TChara& c = *f.FCharas[i];
-        o += i > 0 ? ",\n    {" : "\n    {";
-        o += "\"x\": " + std::to_string(c.X) + ", \"y\": " + std::to_string(c.Y);
-        o += ", \"visible\": " + Bool(c.Visible) + ", \"isChr\": " + Bool(c.IsChr) + ", \"isEvt\": " + Bool(c.IsEvt);
-        o += ",\n     \"lines\": " + Lines(c.Lines);
-        o += ",\n     \"onTouch\": " + Lines(c.OnTouch) + ", \"onEnd\": " + Lines(c.OnEnd) +
-             ", \"onOut\": " + Lines(c.OnOut) + ", \"onShift\": " + Lines(c.OnShift) +
-             ", \"onNoShift\": " + Lines(c.OnNoShift);
-        o += ",\n     \"cell\": [" + std::to_string(c.CellWidth) + ", " + std::to_string(c.CellHeight) + "]";
-        o += ", \"in\": [" + std::to_string(c.InLeft) + ", " + std::to_string(c.InTop) + ", " +
-             std::to_string(c.InRight) + ", " + std::to_string(c.InBottom) + "]";
-        o += ", \"motion\": [";
+        o << (i > 0 ? ",\n    {" : "\n    {") << "\"x\": " << c.X << ", \"y\": " << c.Y << ", \"visible\": ";
+        o.Bool(c.Visible) << ", \"isChr\": ";
+        o.Bool(c.IsChr) << ", \"isEvt\": ";
+        o.Bool(c.IsEvt) << ",\n     \"lines\": ";
+        o.Lines(c.Lines) << ",\n     \"onTouch\": ";
+        o.Lines(c.OnTouch) << ", \"onEnd\": ";
+        o.Lines(c.OnEnd) << ", \"onOut\": ";
+        o.Lines(c.OnOut) << ", \"onShift\": ";
+        o.Lines(c.OnShift) << ", \"onNoShift\": ";
+        o.Lines(c.OnNoShift) << ",\n     \"cell\": [" << c.CellWidth << ", " << c.CellHeight << "]";
+        o << ", \"in\": [" << c.InLeft << ", " << c.InTop << ", " << c.InRight << ", " << c.InBottom << "]";
+        o << ", \"motion\": [";
         for (std::size_t k = 0; k < c.Motion.size(); ++k) {
-            if (k > 0) o += ", ";
-            o += std::to_string(c.Motion[k]);
+            if (k > 0) o << ", ";
+            o << c.Motion[k];
         }
-        o += "], \"c\": " + std::to_string(c.C) + ", \"frame\": " + std::to_string(c.CurrentFrame());
-        o += ",\n     \"dr\": " + std::to_string(c.Dr) + ", \"drCount\": " + std::to_string(c.DrCount);
-        o += ", \"hot\": [" + std::to_string(c.HotX) + ", " + std::to_string(c.HotY) + "]";
-        o += ", \"radius\": " + std::to_string(c.Radius) + ", \"type\": \"" + std::string(MoveTypeWord(c.Type)) + "\"";
-        o += ", \"length\": " + std::to_string(c.Length) + ", \"imageList\": ";
-        const std::optional<std::size_t> sheet = f.SheetIndexOf(c.ImageList);
-        const std::string il = sheet ? std::to_string(*sheet) : "null";
+        o << "], \"c\": " << c.C << ", \"frame\": " << c.CurrentFrame();
+        o << ",\n     \"dr\": " << c.Dr << ", \"drCount\": " << c.DrCount;
+        o << ", \"hot\": [" << c.HotX << ", " << c.HotY << "]";
+        o << ", \"radius\": " << c.Radius << ", \"type\": \"" << MoveTypeWord(c.Type) << "\"";
+        o << ", \"length\": " << c.Length << ", \"imageList\": ";
+        if (const std::optional<std::size_t> sheet = f.SheetIndexOf(c.ImageList)) o << *sheet;
+        else o << "null";
+        o << ", \"name\": ";
         const std::optional<std::string> name = f.FVariable ? f.FVariable->BlockNameOf(static_cast<std::int32_t>(i)) : std::nullopt;
-        o += il + ", \"name\": " + (name ? JsonString(*name) : std::string("null")) + "}";
+        if (name) o.String(*name);
+        else o << "null";
+        o << "}";
     }
-    o += f.FCharas.empty() ? "],\n" : "\n  ],\n";
-    o += "  \"errors\": [";
-    for (std::size_t i = 0; i < log.errors.size(); ++i) o += (i > 0 ? ", " : "") + JsonString(log.errors[i]);
-    o += "],\n  \"messages\": [";
-    for (std::size_t i = 0; i < log.messages.size(); ++i)
-        o += (i > 0 ? ", [" : "[") + JsonString(log.messages[i].first) + ", " + JsonString(log.messages[i].second) + "]";
-    o += "]\n}\n";
-    return o;
+    o << (f.FCharas.empty() ? "],\n" : "\n  ],\n") << "  \"errors\": [";
+    for (std::size_t i = 0; i < log.errors.size(); ++i) {
+        if (i > 0) o << ", ";
+        o.String(log.errors[i]);
+    }
+    o << "],\n  \"messages\": [";
+    for (std::size_t i = 0; i < log.messages.size(); ++i) {
+        o << (i > 0 ? ", [" : "[");
+        o.String(log.messages[i].first) << ", ";
+        o.String(log.messages[i].second) << "]";
+    }
+    o << "]\n}\n";
+    return std::move(o.text);
 }
