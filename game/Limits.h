@@ -18,16 +18,16 @@ constexpr int kMaxCallDepth = 1000;
 // read (a long line costs more to cut, look up and store); a bitmap file read weighs one unit
 // for every kFileBytesPerWork bytes of the file or of its pixels (four bytes a pixel), whichever
 // is more; cutting a sprite sheet one for every kFileBytesPerWork bytes its cells take.
-// The bound lets a load or a tick run more than 100 million ordinary lines, and ends any call
-// within about 10 s of work on the machine where it was measured (bench_load's BM_CallWorkBound
-// rows); TfmMain::CallWorkLimit holds it, so tests can set it small.
+// The bound lets a load or a tick run 50 million short lines (3 units each), and ends any call
+// within about 10 s of work on the machine where it was measured, whatever its lines (bench_load's
+// BM_CallWorkBound rows); TfmMain::CallWorkLimit holds it, so tests can set it small.
 constexpr std::int64_t kMaxCallWork = 200'000'000;
 constexpr std::int64_t kLineBytesPerWork = 4;
 constexpr std::int64_t kFileBytesPerWork = 16;
 
 // Memory. All the sprite sheets the form has cut hold at most this many bytes together; the cut
 // that would pass it raises EOutOfMemory, before anything is allocated for it. A 4096 x 4096 sheet
-// of opaque pixels in 64 x 64 cells takes about 66 MB. TfmMain::SheetByteBudget holds it.
+// of opaque pixels in 64 x 64 cells takes about 71 MB. TfmMain::SheetByteBudget holds it.
 constexpr std::int64_t kMaxSheetBytes = std::int64_t{1} << 30;  // 1 GiB
 
 // A stage file larger than this is refused before it is read: its lines would take several
