@@ -52,9 +52,14 @@ void TfmMain::LoadStage(const std::string& stage) {
     TChara* current = nullptr;
     std::size_t currentIndex = 0;
     const char* const base = shared->content.data();
+    static_assert(kTagMark.size() == 1, "a tag line is told by its first byte");
     ForEachStageLine(shared->content, [&](std::string_view line, std::size_t number) {
-        if (IsBlankLine(line)) return;
-        if (!line.starts_with(kTagMark)) {
+        // A tag line begins with "/", which is no blank; a line that begins with a byte above the
+        // blanks is neither blank nor a tag.
+        if (line.empty()) return;
+        const bool isTag = line[0] == kTagMark[0];
+        if (!isTag && static_cast<unsigned char>(line[0]) <= 0x20 && IsBlankLine(line)) return;
+        if (!isTag) {
             if (current == nullptr) return;
             // Lines are only ever appended, so a run goes on while its block does.
             if (runs.empty() || runs.back().block != currentIndex) runs.push_back({currentIndex, shared->items.size(), 0});

@@ -27,7 +27,7 @@ Dispatch NoTarget(const TfmMain& form, Dispatch d, const CommandDef* keyword) {
 
 }  // namespace
 
-Dispatch DispatchLine(const TfmMain& form, TfmMain::TChara* target, TokenList& tokens) {
+Dispatch DispatchLineInFull(const TfmMain& form, TfmMain::TChara* target, TokenList& tokens) {
     Dispatch d;
     d.target = target;
     std::string_view word = tokens[0];

@@ -48,7 +48,9 @@ std::string_view ReadQuoted(std::string_view line, std::size_t& p, std::string& 
         p = q + 1;
         return token;
     }
-    // Unescaped text never outgrows the line, so unquoted never reallocates here.
+    // Unescaped text never outgrows the line: with room for the line, unquoted never moves while
+    // the line is cut, and tokens unescaped before stay where they are.
+    if (unquoted.capacity() < line.size()) unquoted.reserve(line.size());
     const std::size_t start = unquoted.size();
     for (;;) {
         const std::size_t r = line.find('"', p);
@@ -112,10 +114,10 @@ void Tokenise(std::string_view source, TokenList& tokens, bool copy) {
         line = tokens.line;
     }
     // A line of n bytes has at most n + 1 tokens (n commas): with room for them all, tokens are
-    // stored without asking. The unescaped text never outgrows the line, so it never moves.
+    // stored without asking. The unescaped text never outgrows the line, so it never moves once
+    // there is room for the line (made when a quoted token needs it).
     if (tokens.items.size() <= line.size()) tokens.items.resize(line.size() + 1);
     tokens.unquoted.clear();
-    if (tokens.unquoted.capacity() < line.size()) tokens.unquoted.reserve(line.size());
     std::string_view* const out = tokens.items.data();
     int count = 0;
     CutTokens(line, tokens.unquoted, [&](std::string_view token) { out[count++] = token; });

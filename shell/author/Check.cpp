@@ -84,8 +84,9 @@ struct HandlerSet {
 
 class Checker final : public ScriptObserver {
 public:
-    Checker(TfmMain& form, std::int64_t stageBytes)
-        : FForm(form), FStandIn(form), FSuggestionEffort(kSuggestionEffortPerStageByte * stageBytes) {}
+    Checker(TfmMain& form, std::int64_t stageBytes) : FForm(form), FStandIn(form) {
+        FSuggestionEffort = kSuggestionEffortPerStageByte * stageBytes;
+    }
 
     // The load's lines, as they run.
     void LineStarting(int line) override { FRunningLine = line; }
