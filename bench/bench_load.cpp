@@ -178,8 +178,7 @@ void BM_ManyBlocks(benchmark::State& state) {
 }
 
 // The longest run a stage could reasonably make: the Start block calls a 2,000-line block 25,000
-// times, 50 million lines in one run; and a runaway run (blocks that each call the next four
-// times) until the work bound ends it. Both with the game's own bound.
+// times, 50 million lines in one load, within the game's own work bound.
 void BM_LongestLegitimateRun(benchmark::State& state) {
     std::string s = "/Chr Player\nPos,1,1\n/Evt Big\n";
     for (int i = 0; i < 2000; ++i) s += "Radius," + std::to_string(i % 7) + "\n";
@@ -187,12 +186,16 @@ void BM_LongestLegitimateRun(benchmark::State& state) {
     for (int i = 0; i < 25000; ++i) s += "Player.Big\n";
     TempDir dir;
     dir.Write("Stage4.dat", s);
+    std::int64_t work = 0;
     for (auto _ : state) {
         GameSession game;
         game.Show();
+        work = game.form->CallWork();
         if (!game.log.errors.empty()) state.SkipWithError("the run ended with an error box");
     }
     state.counters["lines"] = 50e6;
+    state.counters["work"] = static_cast<double>(work);
+    state.counters["of_the_bound"] = static_cast<double>(work) / static_cast<double>(kMaxCallWork);
 }
 
 // A tick whose handler fans out: the player animates on every tick, and its OnEnd calls a chain
@@ -275,14 +278,8 @@ void BM_CallWorkBound(benchmark::State& state, std::size_t kind) {
     state.counters["s_at_game_bound"] = seconds * static_cast<double>(kMaxCallWork) / static_cast<double>(limit);
 }
 
-// A load that cuts a 1024 x 1024 checkerboard into cells of 40 sizes: the work of reading and
-// cutting sheets.
-void BM_CallWorkOfSheetCuts(benchmark::State& state) {
-    std::string s = "/Chr Player\n";
-    for (int i = 1; i <= 40; ++i) s += "Image,big.bmp," + std::to_string(i) + "," + std::to_string(41 - i) + "\n";
-    TempDir dir;
-    dir.WriteStage(s);
-    dir.Write("big.bmp", CheckerBmp(1024));
+// The load of a stage (in the current folder): the nanoseconds of its units of work.
+void TimeTheWorkOfALoad(benchmark::State& state) {
     double seconds = 0;
     std::int64_t work = 0;
     for (auto _ : state) {
@@ -298,24 +295,24 @@ void BM_CallWorkOfSheetCuts(benchmark::State& state) {
     state.counters["ns_per_unit"] = seconds * 1e9 / static_cast<double>(work);
 }
 
+// A load that cuts a 1024 x 1024 checkerboard into cells of 40 sizes: the work of reading and
+// cutting sheets.
+void BM_CallWorkOfSheetCuts(benchmark::State& state) {
+    std::string s = "/Chr Player\n";
+    for (int i = 1; i <= 40; ++i) s += "Image,big.bmp," + std::to_string(i) + "," + std::to_string(41 - i) + "\n";
+    TempDir dir;
+    dir.WriteStage(s);
+    dir.Write("big.bmp", CheckerBmp(1024));
+    TimeTheWorkOfALoad(state);
+}
+
 // A load of long lines that each run once, so that each is cut into tokens as it runs.
 void BM_CallWorkOfALoad(benchmark::State& state) {
     std::string s = "/Chr Player\n";
     for (int i = 0; i < 10000; ++i) s += "Motion," + Repeat(std::to_string(i % 10), 2047) + "\n";
     TempDir dir;
     dir.WriteStage(s);
-    double seconds = 0;
-    std::int64_t work = 0;
-    for (auto _ : state) {
-        GameSession game;
-        const double t0 = ThreadSeconds();
-        game.Show();
-        seconds = ThreadSeconds() - t0;
-        work = game.form->CallWork();
-        if (!game.log.errors.empty()) state.SkipWithError("the load failed");
-    }
-    state.counters["work"] = static_cast<double>(work);
-    state.counters["ns_per_unit"] = seconds * 1e9 / static_cast<double>(work);
+    TimeTheWorkOfALoad(state);
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ constexpr std::size_t kNoRun = SIZE_MAX;
 // A kept line has a byte that is no blank and a line end after it (the last line excepted): no
 // more lines than this are kept, known without looking at the content.
 std::size_t KeptLinesAtMost(std::string_view content) { return content.size() / 2 + 1; }
+// Room for lines that no line took is never touched, so it costs address space only; up to this
+// much of it is kept rather than copying the lines into an array of their size.
+constexpr std::size_t kUnusedRoomKept = std::size_t{16} << 20;
 
 }  // namespace
 
@@ -43,7 +46,7 @@ void TfmMain::LoadStage(const std::string& stage) {
     auto shared = std::make_shared<SharedLines>();
     shared->content = ReadFileAtMost(StageFileName(stage), kMaxStageFileBytes);
     // Room for every line at once: the array never moves while it fills. The room that lines
-    // shorter than the least leave is never touched, and is given back below if large.
+    // longer than the least leave is never touched, and is given back below if large.
     shared->items.reserve(KeptLinesAtMost(shared->content));
 
     // Tag lines choose the current block (none before the first), and set its flags; the other
@@ -109,7 +112,7 @@ void TfmMain::LoadStage(const std::string& stage) {
     }
     std::vector<LineRecord>& items = shared->items;
     const std::size_t kept = items.size() + copies;
-    if (kept > items.capacity() || kept < items.capacity() / 2) {
+    if (kept > items.capacity() || (items.capacity() - kept) * sizeof(LineRecord) > kUnusedRoomKept) {
         std::vector<LineRecord> exact;
         exact.reserve(kept);
         exact.assign(items.begin(), items.end());

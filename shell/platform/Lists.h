@@ -31,11 +31,6 @@ struct LineRecord {
 struct SharedLines {
     std::string content;
     std::vector<LineRecord> items;
-
-    StringItem Item(std::size_t i) const {
-        const LineRecord& r = items[i];
-        return {std::string_view(content).substr(r.start, r.length), r.line};
-    }
 };
 
 class TStringList {
