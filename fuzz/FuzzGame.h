@@ -59,10 +59,10 @@ inline void EnterStageFolder() {
     std::filesystem::create_directory(dir.Path() / "dir.bmp");  // a name that is not a regular file
 }
 
-// A game whose boxes are logged, never shown, with a run work bound small enough that a runaway
+// A game whose boxes are logged, never shown, with a work bound a call small enough that a runaway
 // run ends well within the fuzzer's hang limit.
 struct Game : GameSession {
-    Game() { form->CallWorkLimit = kFuzzRunWorkLimit; }
+    Game() { form->CallWorkLimit = kFuzzCallWorkLimit; }
     void Restart() { Menu(); }
 
     // A few periods with the arrows and Shift pressed and released, so that movement, both

@@ -22,12 +22,9 @@ struct BlockRun {
 };
 constexpr std::size_t kNoRun = SIZE_MAX;
 
-// A kept line has a byte that is no blank and a line end after it (the last line excepted): no
-// more lines than this are kept, known without looking at the content.
-std::size_t KeptLinesAtMost(std::string_view content) { return content.size() / 2 + 1; }
-// Room for lines that no line took is never touched, so it costs address space only; up to this
-// much of it is kept rather than copying the lines into an array of their size.
-constexpr std::size_t kUnusedRoomKept = std::size_t{16} << 20;
+// Room for the lines of a stage whose lines average this many bytes, made at once; a stage of
+// shorter lines makes its array grow.
+constexpr std::size_t kBytesALineAtFirst = 16;
 
 }  // namespace
 
@@ -45,9 +42,8 @@ void TfmMain::LoadStage(const std::string& stage) {
     // copies no line.
     auto shared = std::make_shared<SharedLines>();
     shared->content = ReadFileAtMost(StageFileName(stage), kMaxStageFileBytes);
-    // Room for every line at once: the array never moves while it fills. The room that lines
-    // longer than the least leave is never touched, and is given back below if large.
-    shared->items.reserve(KeptLinesAtMost(shared->content));
+    // The lines' records: room made for the usual stage at once, trimmed to what was kept below.
+    shared->items.Resize(shared->content.size() / kBytesALineAtFirst + 1);
 
     // Tag lines choose the current block (none before the first), and set its flags; the other
     // lines that are not blank go to it. Each block's lines form one run of the shared array.
@@ -110,20 +106,17 @@ void TfmMain::LoadStage(const std::string& stage) {
         if (firstRun[b] != k) copies += runs[k].count;
         linesOf[b] += runs[k].count;
     }
-    std::vector<LineRecord>& items = shared->items;
-    const std::size_t kept = items.size() + copies;
-    if (kept > items.capacity() || (items.capacity() - kept) * sizeof(LineRecord) > kUnusedRoomKept) {
-        std::vector<LineRecord> exact;
-        exact.reserve(kept);
-        exact.assign(items.begin(), items.end());
-        items.swap(exact);
-    }
+    LineRecords& items = shared->items;
+    items.Resize(items.size() + copies);  // exactly the records that are kept
     for (std::size_t b = 0; b < FCharas.size(); ++b) {
         if (firstRun[b] == kNoRun || linesOf[b] == runs[firstRun[b]].count) continue;
         const std::size_t at = items.size();
         for (std::size_t k = firstRun[b]; k < runs.size(); ++k)
             if (runs[k].block == b)
-                for (std::size_t i = runs[k].first; i < runs[k].first + runs[k].count; ++i) items.push_back(items[i]);
+                for (std::size_t i = runs[k].first; i < runs[k].first + runs[k].count; ++i) {
+                    const LineRecord copy = items[i];
+                    items.push_back(copy);
+                }
         runs[firstRun[b]] = {b, at, linesOf[b]};
     }
     for (std::size_t b = 0; b < FCharas.size(); ++b)

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,10 +29,50 @@ struct LineRecord {
     std::int32_t line;
 };
 
+// The records of a loaded stage's lines, in one block of memory that grows and shrinks by
+// realloc: the C library moves a large block by remapping its pages, so neither growing the
+// array nor trimming it to its size holds two copies of it (a stage may have a hundred million
+// lines). The records are plain data; the block is the array's own and freed with it.
+class LineRecords {
+public:
+    std::size_t size() const { return FSize; }
+    const LineRecord* data() const { return FData.get(); }
+    const LineRecord& operator[](std::size_t i) const { return FData.get()[i]; }
+
+    void push_back(const LineRecord& r) {
+        if (FSize == FCapacity) Resize(FCapacity < 64 ? 64 : FCapacity * 2);
+        FData.get()[FSize++] = r;
+    }
+    // Room for n records in all, or exactly the records there are when n is less.
+    void Resize(std::size_t n) {
+        n = n < FSize ? FSize : n;
+        if (n == FCapacity) return;
+        if (n == 0) {
+            FData.reset();
+            FCapacity = 0;
+            return;
+        }
+        if (n > SIZE_MAX / sizeof(LineRecord)) throw std::bad_alloc();
+        void* moved = std::realloc(FData.get(), n * sizeof(LineRecord));
+        if (moved == nullptr) throw std::bad_alloc();
+        (void)FData.release();  // realloc has taken the old block over
+        FData.reset(static_cast<LineRecord*>(moved));
+        FCapacity = n;
+    }
+
+private:
+    struct Free {
+        void operator()(LineRecord* p) const { std::free(p); }
+    };
+    std::unique_ptr<LineRecord, Free> FData;
+    std::size_t FSize = 0;
+    std::size_t FCapacity = 0;
+};
+
 // Lines that several lists share: the text they point into, and the records of the lines.
 struct SharedLines {
     std::string content;
-    std::vector<LineRecord> items;
+    LineRecords items;
 };
 
 class TStringList {
