@@ -26,6 +26,40 @@ constexpr std::size_t kNoRun = SIZE_MAX;
 // shorter lines makes its array grow.
 constexpr std::size_t kBytesALineAtFirst = 16;
 
+// The block that body lines go to while the file is read: none, or a character and its index.
+struct CurrentBlock {
+    TfmMain::TChara* chara = nullptr;
+    std::size_t index = 0;
+};
+
+// A tag line chooses the current block and sets its flags. Out of line: the loop over the lines
+// stays small for the body lines, which are nearly all of them.
+[[gnu::noinline]] void ReadTag(TfmMain& form, std::string_view line, std::size_t number, CurrentBlock& current) {
+    const TagLine tag = ReadTagLine(line);
+    if (tag.name.starts_with("*")) {
+        current.chara = nullptr;  // the lines up to the next tag are dropped
+    } else if (tag.name == kStartName) {
+        current = {form.FStart, 0};
+    } else if (tag.name == kPlayerName) {
+        current = {form.FPlayer, 1};
+    } else if (tag.name.starts_with(kTagMark)) {
+        // A name that begins with "/": the current block goes on, with the tag's flags.
+    } else {
+        if (form.FCharas.size() >= form.BlockLimit) {
+            EOutOfMemory e("the stage has more than " + std::to_string(form.BlockLimit) +
+                           " blocks, the most the game loads; this tag line opens one more");
+            e.PlaceAt(static_cast<int>(number));
+            throw e;
+        }
+        current = {form.AppendChara(), form.FCharas.size() - 1};
+        if (!tag.name.empty()) form.FVariable->Put(tag.name, static_cast<std::int32_t>(current.index));
+    }
+    if (current.chara != nullptr) {
+        current.chara->IsChr = tag.isChr;
+        current.chara->IsEvt = tag.isEvt;
+    }
+}
+
 }  // namespace
 
 void TfmMain::LoadStage(const std::string& stage) {
@@ -48,51 +82,21 @@ void TfmMain::LoadStage(const std::string& stage) {
     // Tag lines choose the current block (none before the first), and set its flags; the other
     // lines that are not blank go to it. Each block's lines form one run of the shared array.
     std::vector<BlockRun> runs;
-    TChara* current = nullptr;
-    std::size_t currentIndex = 0;
+    CurrentBlock current;
     const char* const base = shared->content.data();
     static_assert(kTagMark.size() == 1, "a tag line is told by its first byte");
     ForEachStageLine(shared->content, [&](std::string_view line, std::size_t number) {
         // A tag line begins with "/", which is no blank; a line that begins with a byte above the
         // blanks is neither blank nor a tag.
         if (line.empty()) return;
-        const bool isTag = line[0] == kTagMark[0];
-        if (!isTag && static_cast<unsigned char>(line[0]) <= 0x20 && IsBlankLine(line)) return;
-        if (!isTag) {
-            if (current == nullptr) return;
-            // Lines are only ever appended, so a run goes on while its block does.
-            if (runs.empty() || runs.back().block != currentIndex) runs.push_back({currentIndex, shared->items.size(), 0});
-            shared->items.push_back({static_cast<std::uint32_t>(line.data() - base), static_cast<std::uint32_t>(line.size()),
-                                     static_cast<std::int32_t>(number)});
-            ++runs.back().count;
-            return;
-        }
-        const TagLine tag = ReadTagLine(line);
-        if (tag.name.starts_with("*")) {
-            current = nullptr;  // the lines up to the next tag are dropped
-        } else if (tag.name == kStartName) {
-            current = FStart;
-            currentIndex = 0;
-        } else if (tag.name == kPlayerName) {
-            current = FPlayer;
-            currentIndex = 1;
-        } else if (tag.name.starts_with(kTagMark)) {
-            // A name that begins with "/": the current block goes on, with the tag's flags.
-        } else {
-            if (FCharas.size() >= BlockLimit) {
-                EOutOfMemory e("the stage has more than " + std::to_string(BlockLimit) +
-                               " blocks, the most the game loads; this tag line opens one more");
-                e.PlaceAt(static_cast<int>(number));
-                throw e;
-            }
-            current = AppendChara();
-            currentIndex = FCharas.size() - 1;
-            if (!tag.name.empty()) FVariable->Put(tag.name, static_cast<std::int32_t>(currentIndex));
-        }
-        if (current != nullptr) {
-            current->IsChr = tag.isChr;
-            current->IsEvt = tag.isEvt;
-        }
+        if (line[0] == kTagMark[0]) return ReadTag(*this, line, number, current);
+        if (static_cast<unsigned char>(line[0]) <= 0x20 && IsBlankLine(line)) return;
+        if (current.chara == nullptr) return;
+        // Lines are only ever appended, so a run goes on while its block does.
+        if (runs.empty() || runs.back().block != current.index) runs.push_back({current.index, shared->items.size(), 0});
+        shared->items.push_back({static_cast<std::uint32_t>(line.data() - base), static_cast<std::uint32_t>(line.size()),
+                                 static_cast<std::int32_t>(number)});
+        ++runs.back().count;
     });
     // A block whose lines stand in one run shares them; a block that later tags named again
     // (Start and Player can be continued) has its runs copied together after the file's lines.
