@@ -17,7 +17,7 @@
 
 namespace fuzzgame {
 
-constexpr std::int64_t kFuzzRunWorkLimit = 2'000'000;
+constexpr std::int64_t kFuzzCallWorkLimit = 2'000'000;
 
 // A pattern of red (walkable), blue (walkable, behind scenery) and yellow (transparent in a
 // sheet), so one file works as map, background and sprite sheet.
@@ -99,10 +99,10 @@ inline void EnterStageFolder() {
     std::filesystem::create_directory(dir.Path() / "dir.bmp");  // a name that is not a regular file
 }
 
-// A game whose boxes are logged, never shown, with a run work bound small enough that a runaway
+// A game whose boxes are logged, never shown, with a work bound a call small enough that a runaway
 // run ends well within the fuzzer's hang limit.
 struct Game : GameSession {
-    Game() { form->RunWorkLimit = kFuzzRunWorkLimit; }
+    Game() { form->CallWorkLimit = kFuzzCallWorkLimit; }
     void Restart() { Menu(); }
 
     // A few periods with the arrows and Shift pressed and released, so that movement, both

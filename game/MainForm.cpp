@@ -3,10 +3,11 @@
 
 #include "chara/Chara.h"
 #include "game/Variable.h"
-#include "script/Limits.h"
+#include "game/Limits.h"
 #include "script/Tokens.h"
 
-TfmMain::TfmMain(TApplication& app) : TForm(app), RunWorkLimit(kMaxRunWork) {
+TfmMain::TfmMain(TApplication& app)
+    : TForm(app), CallWorkLimit(kMaxCallWork), SheetByteBudget(kMaxSheetBytes), BlockLimit(kMaxBlocks) {
     // The form resource.
     Caption = "Quenwick";
     KeyPreview = true;
@@ -61,6 +62,24 @@ TfmMain::TChara* TfmMain::AppendChara() {
     return c;
 }
 
+std::optional<std::size_t> TfmMain::IndexOf(const TChara& c) const {
+    // A character's Visible flag knows its place in FCharas.
+    if (c.Visible.FSet != &FVisible || c.Visible.FIndex >= FCharas.size()) return std::nullopt;
+    if (FCharas[c.Visible.FIndex].get() != &c) return std::nullopt;
+    return c.Visible.FIndex;
+}
+
+std::optional<std::size_t> TfmMain::SheetIndexOf(const TImageList* list) const {
+    const auto it = FSheetIndex.find(list);
+    if (it == FSheetIndex.end()) return std::nullopt;
+    return it->second;
+}
+
+void TfmMain::BeginCall() {
+    FCallWork = 0;
+    FRunningBlock = {};
+}
+
 TfmMain::TChara* TfmMain::CharaAt(std::int64_t i) const {
     if (i < 0 || i >= static_cast<std::int64_t>(FCharas.size()))
         throw EListError("a name stands for block " + std::to_string(i) + ", and the stage has " +
@@ -78,7 +97,7 @@ void TfmMain::LoadBitmap(TBitmap& bmp, const std::string& file) {
         read = {std::make_shared<const std::string>(std::move(disk.bytes)), std::move(disk.found)};
     }
     bmp.LoadFromFileBytes(*read.bytes, file, read.found);
-    BitmapFileRead(file, read.bytes->size());
+    BitmapFileRead(file, read.bytes->size(), bmp);
 }
 
 void TfmMain::imgMainMouseDown(TMouseButton button, TShiftState /*shift*/, int x, int y) {

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "play/FrameComposer.h"
@@ -35,6 +37,7 @@ struct SpriteSheet {
     std::int32_t cellWidth = 0;
     std::int32_t cellHeight = 0;
     TImageList list;
+    std::int64_t bytes = 0;  // what its cells take, counted toward TfmMain::SheetByteBudget
 };
 
 // A script: a list of lines, or none. A character owns its scripts; a run that is going through
@@ -133,6 +136,10 @@ public:
 
     // The character at index i of FCharas; an index outside the list raises the list-index error.
     TChara* CharaAt(std::int64_t i) const;
+    // The index of a character in FCharas, or none for a record that is no entry of it.
+    std::optional<std::size_t> IndexOf(const TChara& c) const;
+    // The index in FImageLists of the sheet whose image list this is, or none.
+    std::optional<std::size_t> SheetIndexOf(const TImageList* list) const;
 
     // An optional observer told what each script line reaches (the stage checker, the watch, tests).
     ScriptObserver* Observer = nullptr;
@@ -140,9 +147,9 @@ public:
     // Told the name (as the stage gave it) of every bitmap file that a command read: the window's
     // watch learns from it which files a stage uses. The game itself never reads it.
     std::function<void(const std::string& file)> OnBitmapFileLoaded;
-    // A command read a bitmap file of that many bytes: it counts toward the run's work, and the
-    // subscriber above is told.
-    void BitmapFileRead(const std::string& file, std::size_t bytes);
+    // A command read a bitmap file of that many bytes into picture: it counts toward the call's
+    // work, and the subscriber above is told.
+    void BitmapFileRead(const std::string& file, std::size_t bytes, const TBitmap& picture);
     // Where the bitmap files that commands name are read: the disk, unless a host serves them (a
     // host's history replays a run with exactly the bytes that run read, whatever the disk holds
     // by then). It raises EFOpenError as the disk does.
@@ -168,8 +175,18 @@ public:
     // the two pictures while it stays the same.
     std::uint64_t SceneVersion = 0;
 
-    // The work one outermost script run may do before it ends with an error (kMaxRunWork).
-    std::int64_t RunWorkLimit;
+    // The work one call of the form from its host (a load, a tick, a key event) may do before it
+    // ends with an error (kMaxCallWork), all its script runs together.
+    std::int64_t CallWorkLimit;
+    // The bytes that all cut sprite sheets may take together (kMaxSheetBytes); the cut that would
+    // pass it raises EOutOfMemory.
+    std::int64_t SheetByteBudget;
+    // The blocks a stage may have (kMaxBlocks); the tag line of one more raises EOutOfMemory.
+    std::size_t BlockLimit;
+    // The work the host's current (or last) call has done so far.
+    std::int64_t CallWork() const { return FCallWork; }
+    // The bytes the cut sprite sheets take now.
+    std::int64_t SheetBytes() const { return FSheetBytes; }
 
     // Ticks run so far (for the dump and the tools; the game itself never reads it).
     std::int64_t TickCount = 0;
@@ -177,9 +194,14 @@ public:
     std::int64_t FrameCount = 0;
 
 private:
+    void Tick();
     void ComposeFrame();
     // Draws the frame of FDrawList and the player into FBuffer.
     void DrawFrame();
+    // A call from the host begins: its work is counted from nothing.
+    void BeginCall();
+    // Work beyond the lines' own, toward the call's bound (cutting a sheet).
+    void AddWork(std::int64_t units) { FCallWork += units; }
 
     IndexSet FVisible;                 // the indices of FCharas whose Visible is set
     std::vector<TChara*> FDrawList;    // the tick's draw list, kept to reuse its memory
@@ -191,7 +213,9 @@ private:
     std::unique_ptr<TBitmap> FHeldFrame;   // the frame in view while FBuffer was resized under it
 
     int FCallDepth = 0;  // nesting of RunScript through block calls
-    std::int64_t FRunWork = 0;  // work done so far by the outermost RunScript and its block calls
+    std::int64_t FCallWork = 0;  // work done so far in the host's current call
+    std::int64_t FSheetBytes = 0;  // what the cut sheets take together
+    std::unordered_map<const TImageList*, std::size_t> FSheetIndex;  // image list -> its index in FImageLists
     // The innermost block call under way: its name and the line that called it (for the report
     // of a run that does too much work).
     std::string_view FRunningBlock;

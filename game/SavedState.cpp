@@ -2,6 +2,7 @@
 #include "game/SavedState.h"
 
 #include <bit>
+#include <optional>
 #include <stdexcept>
 
 #include "chara/Chara.h"
@@ -32,8 +33,7 @@ std::shared_ptr<const SavedState> TfmMain::SaveState(const SavedState* since, bo
     // The sheets are known by their index: a restore may cut them again as new objects.
     const auto sheetIndex = [&](const TImageList* list) -> std::int32_t {
         if (list == nullptr) return -1;
-        for (std::size_t i = 0; i < FImageLists.size(); ++i)
-            if (&FImageLists[i]->list == list) return static_cast<std::int32_t>(i);
+        if (const std::optional<std::size_t> i = SheetIndexOf(list)) return static_cast<std::int32_t>(*i);
         throw std::logic_error("a character shows an image list that is no sprite sheet of the form");
     };
     const TImageList* lastList = nullptr;
@@ -145,6 +145,10 @@ std::shared_ptr<const SavedState> TfmMain::SaveState(const SavedState* since, bo
 void TfmMain::RestoreState(const SavedState& s) {
     if (s.imageLists > FImageLists.size()) throw std::logic_error("a saved state names sprite sheets that are gone");
     FImageLists.resize(s.imageLists);
+    // The index of the sheets and the memory they take count only the sheets that remain.
+    std::erase_if(FSheetIndex, [&](const auto& entry) { return entry.second >= s.imageLists; });
+    FSheetBytes = 0;
+    for (const auto& sheet : FImageLists) FSheetBytes += sheet->bytes;
 
     FPlayer = nullptr;
     FStart = nullptr;

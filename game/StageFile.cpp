@@ -32,7 +32,11 @@ std::string_view TrimBlanks(std::string_view line) {
     return line.substr(b, e - b);
 }
 
-bool IsBlankLine(std::string_view line) { return TrimBlanks(line).empty(); }
+bool IsBlankLine(std::string_view line) {
+    for (const char ch : line)
+        if (static_cast<unsigned char>(ch) > 0x20) return false;
+    return true;
+}
 
 TagLine ReadTagLine(std::string_view line) {
     TagLine tag;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "script/Language.h"
+
 // The stage name with its extension replaced by ".dat" ("Stage4" -> "Stage4.dat"): a "." after
 // the last "\" and ":" (neither the trail byte of a double-byte character) starts the extension.
 std::string StageFileName(const std::string& stage);
@@ -22,14 +24,14 @@ void ForEachStageLine(std::string_view content, F&& f) {
     while (i < content.size()) {
         const char ch = content[i];
         if (ch == '\r' || ch == '\n') {
-            f(content.substr(start, i - start), ++number);
+            f(std::string_view(content.data() + start, i - start), ++number);
             i += (ch == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ? 2 : 1;
             start = i;
         } else {
             ++i;
         }
     }
-    if (start < content.size()) f(content.substr(start), ++number);
+    if (start < content.size()) f(std::string_view(content.data() + start, content.size() - start), ++number);
 }
 
 // The lines of content, as ForEachStageLine finds them.
@@ -61,21 +63,24 @@ std::string_view TrimBlanks(std::string_view line);
 bool IsTagLine(std::string_view line);
 
 // The split of a stage into blocks, as the loader reads it: in file order, blank lines skipped,
-// onTag(tag, block) for each tag line, and onBody(line, number) for each other line that goes to a
-// block; the lines before the first tag, and those after a tag that leaves no block current, go
-// nowhere and are skipped.
+// onTag(tag, block, number) for each tag line, and onBody(line, number) for each other line that
+// goes to a block; the lines before the first tag, and those after a tag that leaves no block
+// current, go nowhere and are skipped. Body lines are nearly all of a stage, so they are told by
+// their first byte: a tag begins with "/", and only a line that begins with a blank can be blank.
 template <class OnTag, class OnBody>
 void ForEachBlockLine(std::string_view content, OnTag&& onTag, OnBody&& onBody) {
+    static_assert(kTagMark.size() == 1, "a tag line is told by its first byte");
     bool inBlock = false;
     ForEachStageLine(content, [&](std::string_view line, std::size_t number) {
-        if (IsBlankLine(line)) return;
-        if (!IsTagLine(line)) {
-            if (inBlock) onBody(line, number);
+        if (line.empty()) return;
+        if (line[0] == kTagMark[0]) {
+            const TagLine tag = ReadTagLine(line);
+            const TagBlock block = BlockOfTag(tag.name);
+            if (block != TagBlock::Same) inBlock = block != TagBlock::None;
+            onTag(tag, block, number);
             return;
         }
-        const TagLine tag = ReadTagLine(line);
-        const TagBlock block = BlockOfTag(tag.name);
-        if (block != TagBlock::Same) inBlock = block != TagBlock::None;
-        onTag(tag, block);
+        if (static_cast<unsigned char>(line[0]) <= 0x20 && IsBlankLine(line)) return;
+        if (inBlock) onBody(line, number);
     });
 }

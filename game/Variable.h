@@ -1,13 +1,15 @@
 // TfmMain::TVariable, the name registry: text name -> integer, names compared without regard to
 // letter case, -1 for a missing name. One namespace for block names and sprite-sheet keys.
 // The entries stay an ordered list (first match wins); an open-addressing index by folded name
-// finds the first match in time linear in the name's length, whatever the number of entries.
+// finds the first match in time linear in the name's length, whatever the number of entries, and
+// a second index by value finds the block name written last for a value in constant time.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "game/MainForm.h"
@@ -34,6 +36,9 @@ public:
     std::uint64_t Puts() const { return FPuts; }
     // About how many bytes the registry holds.
     std::size_t Bytes() const;
+    // Changes whenever a block name is written, or an entry stops being one: what was learnt of
+    // the block names holds while it stays the same.
+    std::uint64_t BlockNamesVersion() const { return FBlockNamesVersion; }
     // The entry's text: name=value.
     std::string Entry(int i) const;
 
@@ -53,8 +58,24 @@ private:
     void IndexEntry(std::uint32_t entry);
     void Grow();
 
+    // Every Put of a block name, newest last: the entry it wrote, when, and the Put of the same
+    // value before it. A Put is still what its entry holds while the entry's stamp is its own.
+    struct Write {
+        std::uint32_t entry;
+        std::uint64_t written;
+        std::uint32_t previous;  // index + 1 into FWrites; 0: none
+    };
+    void NoteWrite(std::uint32_t entry, std::int32_t value);
+    std::uint32_t& NewestWrite(std::int32_t value) const;  // index + 1 into FWrites; 0: none
+
     std::vector<Item> FList;
     std::vector<std::uint32_t> FSlots;  // entry index + 1; 0 is an empty slot
     std::uint64_t FPuts = 0;
+    std::uint64_t FBlockNamesVersion = 0;
+    std::vector<Write> FWrites;
+    // The newest Put of each value: values 0, 1, 2... (block indices) by place, others by map.
+    // Lookups drop Puts that were written over, so they are mutable.
+    mutable std::vector<std::uint32_t> FNewestByIndex;
+    mutable std::unordered_map<std::int32_t, std::uint32_t> FNewestOther;
     mutable std::string FScratchKey;    // the folded name of the last lookup; reused, so lookups do not allocate
 };

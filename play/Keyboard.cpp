@@ -5,6 +5,7 @@
 
 void TfmMain::FormKeyDown(std::uint16_t& Key, TShiftState Shift) {
     if (FPlayer == nullptr) return;  // no stage has begun loading yet
+    BeginCall();
     switch (Key) {
         case VK_LEFT:
             FKeyLeft = true;
@@ -42,6 +43,7 @@ bool TfmMain::ShiftHandlerWouldRun(bool keyDown) const {
 
 void TfmMain::FormKeyUp(std::uint16_t& Key, TShiftState Shift) {
     if (FPlayer == nullptr) return;
+    BeginCall();
     switch (Key) {
         case VK_LEFT: FKeyLeft = false; break;
         case VK_UP: FKeyUp = false; break;

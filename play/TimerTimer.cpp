@@ -8,6 +8,18 @@ using namespace arith;
 void TfmMain::TimerTimer() {
     ++TickCount;
     if (FPlayer == nullptr) return;  // the clock never runs before a load has begun
+    BeginCall();
+    try {
+        Tick();
+    } catch (const ERunLengthError&) {
+        // A stage that needs more work a tick than the bound cannot be played: the clock stops
+        // until the stage is loaded again.
+        Timer.SetEnabled(false);
+        throw;
+    }
+}
+
+void TfmMain::Tick() {
     // The player: a key-driven player moves by the arrow keys to a red or blue point of the
     // attribute map and animates while it moves or until it rests on frame 0; any other type
     // only animates.

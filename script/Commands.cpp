@@ -7,13 +7,6 @@
 
 #include "chara/Chara.h"
 
-const ArgDef& CommandLine::Arg(int k) const {
-    const auto& args = command.args;
-    return args[static_cast<std::size_t>(std::clamp<int>(k - 1, 0, static_cast<int>(args.size()) - 1))];
-}
-
-std::int32_t CommandLine::Number(int k) const { return ParseNumber(tokens[k], Arg(k).def); }
-
 void CmdBack(const CommandLine& l) {
     TfmMain& f = l.form;
     TBitmap bmp;

@@ -20,9 +20,16 @@ struct CommandLine {
 
     int Count() const { return tokens.count; }
     // The table's entry for argument k (token k); the last entry stands for all that follow it.
-    const ArgDef& Arg(int k) const;
+    const ArgDef& Arg(int k) const {
+        const auto last = static_cast<int>(command.args.size()) - 1;
+        return command.args[static_cast<std::size_t>(k - 1 < last ? (k > 1 ? k - 1 : 0) : last)];
+    }
     // Token k by the number rule; a token that is not a number gives the argument's default.
-    std::int32_t Number(int k) const;
+    // Always inline: every number of every line that runs is read here.
+    [[gnu::always_inline]] std::int32_t Number(int k) const {
+        std::int32_t value;
+        return ReadNumber(tokens[k], value) ? value : Arg(k).def;
+    }
 };
 
 void CmdBack(const CommandLine& l);

@@ -27,12 +27,28 @@ Dispatch NoTarget(const TfmMain& form, Dispatch d, const CommandDef* keyword) {
 
 }  // namespace
 
-Dispatch DispatchLine(const TfmMain& form, TfmMain::TChara* target, TokenList& tokens) {
+Dispatch DispatchLineInFull(const TfmMain& form, TfmMain::TChara* target, TokenList& tokens) {
     Dispatch d;
     d.target = target;
-    std::string_view word = ApplyEqualsRule(tokens);
+    std::string_view word = tokens[0];
+    // One pass finds the first "=" and the first "." before it.
+    std::size_t eq = std::string_view::npos;
+    std::size_t dot = std::string_view::npos;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (static_cast<unsigned char>(word[i]) > '=') continue;  // letters: neither "=" nor "."
+        if (word[i] == '=') {
+            eq = i;
+            break;
+        }
+        if (word[i] == '.' && dot == std::string_view::npos) dot = i;
+    }
+    // "=" rule: the text after the first "=" becomes token 1.
+    if (eq != std::string_view::npos) {
+        tokens.Insert(1, word.substr(eq + 1));
+        word = word.substr(0, eq);
+    }
     // "." rule: a registered block before the first "." becomes the line target.
-    if (const auto dot = word.find('.'); dot != std::string_view::npos) {
+    if (dot != std::string_view::npos) {
         const std::string_view prefix = word.substr(0, dot);
         const std::int32_t v = form.FVariable->GetBlock(prefix);
         if (v >= 0) d.target = form.CharaAt(v);
@@ -41,20 +57,27 @@ Dispatch DispatchLine(const TfmMain& form, TfmMain::TChara* target, TokenList& t
     }
     d.word = word;
 
-    // The commands in their order; a keyword whose token count fails is passed over, down to
-    // the block call. A line without a target ends at the first command that needs one.
-    const CommandDef* tooShort = nullptr;
-    for (const CommandDef& c : Commands()) {
-        if (c.needsTarget && d.target == nullptr) return NoTarget(form, d, FindCommand(word));
-        if (c.word != word) continue;
-        if (tokens.count >= c.minTokens) {
+    // The commands in their order: the one whose word this is takes the line when its token count
+    // holds; a keyword whose count fails is passed over, down to the block call. A line without a
+    // target ends at the first command that needs one, so only the commands before it can run.
+    const CommandDef* keyword = FindCommand(word);
+    if (d.target == nullptr) {
+        if (keyword != nullptr && keyword < FirstCommandNeedingTarget() && tokens.count >= keyword->minTokens) {
             d.kind = Dispatch::Kind::Command;
-            d.command = &c;
+            d.command = keyword;
             return d;
         }
-        tooShort = &c;
+        return NoTarget(form, d, keyword);
     }
-    if (d.target == nullptr) return NoTarget(form, d, tooShort);
+    const CommandDef* tooShort = nullptr;
+    if (keyword != nullptr) {
+        if (tokens.count >= keyword->minTokens) {
+            d.kind = Dispatch::Kind::Command;
+            d.command = keyword;
+            return d;
+        }
+        tooShort = keyword;
+    }
 
     if (word.starts_with(kHandlerPrefix)) {
         d.handler = FindHandler(word);

@@ -41,4 +41,25 @@ struct Dispatch {
 // Applies the "=" rule (which inserts its token into tokens) and the "." rule to a tokenised
 // line, then the dispatch order. target is the run's default target, or nullptr. Raises the
 // list-index error where the run would (a registered index outside FCharas).
-Dispatch DispatchLine(const TfmMain& form, TfmMain::TChara* target, TokenList& tokens);
+Dispatch DispatchLineInFull(const TfmMain& form, TfmMain::TChara* target, TokenList& tokens);
+
+// The same. Most lines are a command word with a target and enough tokens; those are decided here,
+// inline, and every other line by DispatchLineInFull.
+inline Dispatch DispatchLine(const TfmMain& form, TfmMain::TChara* target, TokenList& tokens) {
+    const std::string_view word = tokens[0];
+    if (target != nullptr) {
+        bool plain = true;  // no "=" and no "."
+        for (const char ch : word)
+            if (static_cast<unsigned char>(ch) <= '=' && (ch == '=' || ch == '.')) plain = false;
+        if (plain)
+            if (const CommandDef* c = FindCommand(word); c != nullptr && tokens.count >= c->minTokens) {
+                Dispatch d;
+                d.kind = Dispatch::Kind::Command;
+                d.word = word;
+                d.target = target;
+                d.command = c;
+                return d;
+            }
+    }
+    return DispatchLineInFull(form, target, tokens);
+}

@@ -95,8 +95,56 @@ auto Find(const Table& table, std::string_view word) -> decltype(&table[0]) {
 
 }  // namespace
 
+// The commands by their first byte: the first entry that begins with it, and after each entry
+// the next that begins like it, so that a word is compared with one or two entries at most.
+constexpr std::uint8_t kNoCommand = 255;
+// Each command's word is kept here too, beside its neighbours, so that a lookup reads one small
+// table and not the commands themselves.
+constexpr std::size_t kWordBytes = 8;
+struct CommandIndex {
+    std::uint8_t first[256];
+    std::uint8_t next[std::size(kCommands)];
+    std::uint8_t size[std::size(kCommands)];
+    char word[std::size(kCommands)][kWordBytes];
+};
+constexpr CommandIndex kCommandIndex = [] {
+    CommandIndex ix{};
+    for (std::uint8_t& f : ix.first) f = kNoCommand;
+    for (std::size_t i = std::size(kCommands); i-- > 0;) {
+        const std::string_view w = kCommands[i].word;
+        const auto b = static_cast<unsigned char>(w[0]);
+        ix.next[i] = ix.first[b];
+        ix.first[b] = static_cast<std::uint8_t>(i);
+        ix.size[i] = static_cast<std::uint8_t>(w.size());
+        for (std::size_t k = 0; k < w.size(); ++k) ix.word[i][k] = w[k];
+    }
+    return ix;
+}();
+static_assert([] {
+    for (const CommandDef& c : kCommands)
+        if (c.word.empty() || c.word.size() > kWordBytes) return false;
+    return std::size(kCommands) < 255;
+}(), "command words are short, and few");
+
 std::span<const CommandDef> Commands() { return kCommands; }
-const CommandDef* FindCommand(std::string_view word) { return Find(kCommands, word); }
+const CommandDef* FindCommand(std::string_view word) {
+    if (word.empty()) return nullptr;
+    for (std::size_t i = kCommandIndex.first[static_cast<unsigned char>(word[0])]; i != kNoCommand; i = kCommandIndex.next[i]) {
+        if (kCommandIndex.size[i] != word.size()) continue;
+        std::size_t k = 1;  // the first bytes are equal
+        while (k < word.size() && kCommandIndex.word[i][k] == word[k]) ++k;
+        if (k == word.size()) return &kCommands[i];
+    }
+    return nullptr;
+}
+const CommandDef* FirstCommandNeedingTarget() {
+    constexpr std::size_t first = [] {
+        std::size_t i = 0;
+        while (i < std::size(kCommands) && !kCommands[i].needsTarget) ++i;
+        return i;
+    }();
+    return kCommands + first;
+}
 
 std::string_view FieldKey(CharaField field, int which) {
     for (const FieldKeyDef& f : kFieldKeys)

@@ -86,6 +86,9 @@ struct CommandDef {
 std::span<const CommandDef> Commands();
 // The command whose word is word (case-sensitive), or nullptr.
 const CommandDef* FindCommand(std::string_view word);
+// The first command of the table that needs a line target: a line without one reaches only the
+// commands before it.
+const CommandDef* FirstCommandNeedingTarget();
 
 // A word that begins with this goes to the handler commands, whether or not it names one.
 inline constexpr std::string_view kHandlerPrefix = "On";

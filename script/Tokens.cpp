@@ -6,17 +6,6 @@
 
 #include "shell/platform/Lists.h"
 
-namespace {
-
-int HexDigit(char ch) {
-    if (ch >= '0' && ch <= '9') return ch - '0';
-    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
-
 void TokenList::Insert(int at, std::string_view text) {
     if (static_cast<std::size_t>(count) == items.size()) items.emplace_back();
     for (int i = count; i > at; --i) items[static_cast<std::size_t>(i)] = items[static_cast<std::size_t>(i - 1)];
@@ -33,7 +22,7 @@ bool IsScriptBlank(std::string_view line) {
 namespace {
 
 // Byte classes of the tokenising rule, looked up in one table.
-enum : unsigned char { kOther = 0, kBlank = 1, kComma = 2, kQuote = 3 };
+enum : unsigned char { kOther = 0, kBlank = 1, kComma = 2, kQuote = 4, kEndsToken = kBlank | kComma };
 constexpr auto kClass = [] {
     std::array<unsigned char, 256> t{};
     for (int b = 1; b <= 32; ++b) t[static_cast<std::size_t>(b)] = kBlank;
@@ -59,7 +48,9 @@ std::string_view ReadQuoted(std::string_view line, std::size_t& p, std::string& 
         p = q + 1;
         return token;
     }
-    // Unescaped text never outgrows the line, so unquoted never reallocates here.
+    // Unescaped text never outgrows the line: with room for the line, unquoted never moves while
+    // the line is cut, and tokens unescaped before stay where they are.
+    if (unquoted.capacity() < line.size()) unquoted.reserve(line.size());
     const std::size_t start = unquoted.size();
     for (;;) {
         const std::size_t r = line.find('"', p);
@@ -82,36 +73,65 @@ std::string_view ReadQuoted(std::string_view line, std::size_t& p, std::string& 
 
 }  // namespace
 
-void Tokenise(std::string_view source, TokenList& tokens) {
-    tokens.count = 0;
-    tokens.line.assign(source.data(), std::min(source.size(), kMaxTokenisedBytes));
-    tokens.unquoted.clear();
-    if (tokens.unquoted.capacity() < tokens.line.size()) tokens.unquoted.reserve(tokens.line.size());
-    const std::string_view line(tokens.line);
-    const std::size_t end = line.size();
-    std::size_t p = 0;
-    while (p < end && ClassOf(line[p]) == kBlank) ++p;
-    if (p == end) return;
-    for (;;) {
-        std::string_view token;
-        if (line[p] == '"') {
-            ++p;
-            token = ReadQuoted(line, p, tokens.unquoted);
+namespace {
+
+// The tokenising rule over line: emit(token) for each token in order. A quoted token with doubled
+// quotes views its unescaped text at the end of unquoted.
+template <class Emit>
+void CutTokens(std::string_view line, std::string& unquoted, Emit&& emit) {
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    const char* p = begin;
+    while (p < end && ClassOf(*p) == kBlank) ++p;
+    while (p < end) {
+        if (*p == '"') {
+            std::size_t at = static_cast<std::size_t>(p + 1 - begin);
+            emit(ReadQuoted(line, at, unquoted));
+            p = begin + at;
         } else {
             // Up to the next blank or comma; a double quote here is an ordinary byte.
-            const std::size_t start = p;
-            while (p < end && ClassOf(line[p]) != kBlank && ClassOf(line[p]) != kComma) ++p;
-            token = line.substr(start, p - start);
+            const char* const start = p;
+            while (p < end && (ClassOf(*p) & kEndsToken) == 0) ++p;
+            emit(std::string_view(start, static_cast<std::size_t>(p - start)));
         }
-        if (static_cast<std::size_t>(tokens.count) == tokens.items.size()) tokens.items.emplace_back();
-        tokens.items[static_cast<std::size_t>(tokens.count++)] = token;
-        while (p < end && ClassOf(line[p]) == kBlank) ++p;
-        if (p == end) return;
-        if (line[p] == ',') {
+        while (p < end && ClassOf(*p) == kBlank) ++p;
+        if (p == end) break;
+        if (*p == ',') {
             ++p;
-            while (p < end && ClassOf(line[p]) == kBlank) ++p;
+            while (p < end && ClassOf(*p) == kBlank) ++p;
+            // A comma at the end adds an empty last token.
+            if (p == end) emit(std::string_view(end, 0));
         }
     }
+}
+
+}  // namespace
+
+void Tokenise(std::string_view source, TokenList& tokens, bool copy) {
+    std::string_view line(source.data(), std::min(source.size(), kMaxTokenisedBytes));
+    if (copy) {
+        tokens.line.assign(line);
+        line = tokens.line;
+    }
+    // A line of n bytes has at most n + 1 tokens (n commas): with room for them all, tokens are
+    // stored without asking. The unescaped text never outgrows the line, so it never moves once
+    // there is room for the line (made when a quoted token needs it).
+    if (tokens.items.size() <= line.size()) tokens.items.resize(line.size() + 1);
+    tokens.unquoted.clear();
+    std::string_view* const out = tokens.items.data();
+    int count = 0;
+    CutTokens(line, tokens.unquoted, [&](std::string_view token) { out[count++] = token; });
+    tokens.count = count;
+}
+
+WholeLineTokens CountTokens(std::string_view line, std::size_t at) {
+    WholeLineTokens whole;
+    std::string unquoted;
+    CutTokens(line, unquoted, [&](std::string_view token) {
+        if (whole.count++ == at) whole.tokenAt.assign(token);
+        unquoted.clear();  // each token is done with once counted
+    });
+    return whole;
 }
 
 ScriptTokens::ScriptTokens(const TStringList& lines) {
@@ -127,6 +147,7 @@ ScriptTokens::ScriptTokens(const TStringList& lines) {
         Line line{static_cast<std::uint32_t>(FTokens.size()), 0, IsScriptBlank(text)};
         if (!line.blank) {
             Tokenise(text, cut);
+            FBytes += cut.line.size();
             const std::size_t lineAt = FText.size();
             FText += cut.line;
             const std::size_t unquotedAt = FText.size();
@@ -159,24 +180,31 @@ void ScriptTokens::CopyTo(int i, TokenList& tokens) const {
     tokens.count = line.count;
 }
 
-std::optional<std::int32_t> ParseNumber(std::string_view s) {
+bool ReadNumberInFull(std::string_view s, std::int32_t& value) {
+    const auto hexDigit = [](char ch) {
+        if (ch >= '0' && ch <= '9') return ch - '0';
+        if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+        if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+        return -1;
+    };
     const char* p = s.data();
     const char* const e = p + s.size();
     while (p < e && *p == ' ') ++p;
-    if (p == e) return std::nullopt;
+    if (p == e) return false;
 
     const bool hex = *p == '$' || *p == 'x' || *p == 'X' || (*p == '0' && e - p >= 2 && (p[1] == 'x' || p[1] == 'X'));
     if (hex) {
         p += *p == '0' ? 2 : 1;
-        if (p == e) return std::nullopt;
+        if (p == e) return false;
         std::uint64_t v = 0;
         for (; p < e; ++p) {
-            const int d = HexDigit(*p);
-            if (d < 0) return std::nullopt;
+            const int d = hexDigit(*p);
+            if (d < 0) return false;
             v = v * 16 + static_cast<std::uint64_t>(d);
-            if (v > 0xFFFFFFFFull) return std::nullopt;
+            if (v > 0xFFFFFFFFull) return false;
         }
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+        value = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+        return true;
     }
 
     bool negative = false;
@@ -184,15 +212,16 @@ std::optional<std::int32_t> ParseNumber(std::string_view s) {
         negative = *p == '-';
         ++p;
     }
-    if (p == e) return std::nullopt;
+    if (p == e) return false;
     std::int64_t v = 0;
     for (; p < e; ++p) {
         const unsigned d = static_cast<unsigned char>(*p) - '0';
-        if (d > 9) return std::nullopt;
+        if (d > 9) return false;
         v = v * 10 + d;
-        if (v > 2147483648LL) return std::nullopt;
+        if (v > 2147483648LL) return false;
     }
     if (negative) v = -v;
-    if (v > 2147483647LL) return std::nullopt;
-    return static_cast<std::int32_t>(v);
+    if (v > 2147483647LL) return false;
+    value = static_cast<std::int32_t>(v);
+    return true;
 }

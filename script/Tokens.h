@@ -14,8 +14,9 @@ constexpr std::size_t kMaxTokenisedBytes = 4095;
 // tokens with doubled quotes, their unescaped text): this list's own storage, reused from line to
 // line, or the cached tokens of the script (ScriptTokens), which the run holds while the line
 // runs. Either way they stay valid whatever the line's commands do to the list it came from.
+// A line whose text nothing can change while it runs (a loaded stage's) is viewed where it is.
 struct TokenList {
-    std::string line;      // the tokenised bytes of the line
+    std::string line;      // the tokenised bytes of the line, when they were copied
     std::string unquoted;  // unescaped quoted tokens; never reallocated while a line is cut
     std::vector<std::string_view> items;
     int count = 0;
@@ -38,6 +39,8 @@ public:
     bool Blank(int i) const { return FLines[static_cast<std::size_t>(i)].blank; }
     // The tokens of line i, exactly as Tokenise cuts them, into tokens.
     void CopyTo(int i, TokenList& tokens) const;
+    // The bytes of the lines that were cut (the part of each that is read).
+    std::size_t Bytes() const { return FBytes; }
 
 private:
     struct Line {
@@ -48,11 +51,21 @@ private:
     std::vector<Line> FLines;
     std::vector<std::string_view> FTokens;  // views into FText, which never changes once cut
     std::string FText;
+    std::size_t FBytes = 0;
 };
 
 // Cuts a line into tokens: blanks and commas separate, double quotes quote (a doubled quote
 // stands for one), a comma at the end adds an empty token; only the first 4095 bytes count.
-void Tokenise(std::string_view line, TokenList& tokens);
+// With copy false, the tokens view line itself, which must then outlive them.
+void Tokenise(std::string_view line, TokenList& tokens, bool copy = true);
+
+// The tokens of a whole line, however long, as the rule would cut them without the 4095-byte
+// bound: how many, and the token at index at (for telling what the bound cuts off).
+struct WholeLineTokens {
+    std::size_t count = 0;
+    std::string tokenAt;
+};
+WholeLineTokens CountTokens(std::string_view line, std::size_t at);
 
 // The "=" rule on a cut line: the text after the first "=" of token 0 (possibly empty) is inserted
 // as token 1. Returns the command word: token 0 up to that "=", or all of it.
@@ -69,7 +82,32 @@ bool IsScriptBlank(std::string_view line);
 
 // The number rule: optional spaces, then a signed decimal in 32-bit range, or "$", "x", "X",
 // "0x", "0X" and up to 32 bits of hex taken as two's complement; nothing after it.
-std::optional<std::int32_t> ParseNumber(std::string_view token);
+// ReadNumber sets value and says whether the token is a number. Plain decimal digits, which
+// nearly every number is, are read inline; the rest out of line.
+bool ReadNumberInFull(std::string_view s, std::int32_t& value);
+inline bool ReadNumber(std::string_view s, std::int32_t& value) {
+    if (!s.empty() && s.size() <= 9) {  // nine digits cannot leave 32 bits
+        std::int32_t v = 0;
+        std::size_t i = 0;
+        for (; i < s.size(); ++i) {
+            const unsigned d = static_cast<unsigned char>(s[i]) - '0';
+            if (d > 9) break;
+            v = v * 10 + static_cast<std::int32_t>(d);
+        }
+        if (i == s.size()) {
+            value = v;
+            return true;
+        }
+    }
+    return ReadNumberInFull(s, value);
+}
+inline std::optional<std::int32_t> ParseNumber(std::string_view token) {
+    std::int32_t value = 0;
+    if (ReadNumber(token, value)) return value;
+    return std::nullopt;
+}
+
 inline std::int32_t ParseNumber(std::string_view token, std::int32_t def) {
-    return ParseNumber(token).value_or(def);
+    std::int32_t value = 0;
+    return ReadNumber(token, value) ? value : def;
 }

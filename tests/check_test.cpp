@@ -58,6 +58,15 @@ std::string Texts(const std::vector<Finding>& f) {
     return s;
 }
 
+// Lines past the 4,095 bytes the game reads: a Motion of 601 frames cut inside its 586th token,
+// and a short line followed by blanks, which loses nothing.
+const std::string kCutMotion = [] {
+    std::string s = "/Chr Dog\nMotion,1";
+    for (int i = 0; i < 600; ++i) s += ",123456";
+    return s + "\n";
+}();
+const std::string kLongBlanks = "/Chr Dog\nHide" + std::string(5000, ' ') + "\n";
+
 const Case kCases[] = {
     {"UnknownWord", "/Chr Player\nBnag\n", {{2, Kind::UnknownWord}}, "Bnag is neither a command nor a block"},
     {"WrongCaseCommand", "/Chr Player\npos,1,2\n", {{2, Kind::UnknownWord}}, "did you mean `Pos`? (letter case counts)"},
@@ -127,6 +136,10 @@ const Case kCases[] = {
     {"DoubleSlashInABlock", "/Chr Dog\nHide\n// a note\nHide\n", {{3, Kind::DoubleSlash}}, "not a comment"},
     {"CurlyQuotesInUtf8", "/Evt Dog\nBack,\u201Cback.bmp\u201D\n", {{2, Kind::BadBitmap}, {2, Kind::CurlyQuote}},
      "cannot be loaded"},
+    {"LineCutInsideAToken", kCutMotion.c_str(), {{2, Kind::LineCut}},
+     "this line is 4208 bytes long, and the game reads only its first 4095: it keeps 586 of its 602 tokens, the last "
+     "of them `12345`, cut from `123456`; the rest is never read"},
+    {"LineLongOnlyByBlanks", kLongBlanks.c_str(), {}, ""},
     {"CurlyQuotesInShiftJis", "/Evt Dog\nPos,\x81\x67" "1\x81\x68,2\n", {{2, Kind::NumberDefault}, {2, Kind::CurlyQuote}}, ""},
     // What the load leaves that can never work.
     {"TouchOfACharacterWithoutRadius", "/Chr Dog\nPos,5,5\nOnTouch,Hide\n/Chr Player\nRadius,5\n",

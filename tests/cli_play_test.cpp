@@ -362,6 +362,10 @@ TEST_F(CliTest, EachKindOfErrorSaysWhereAndWhyOnStderr) {
     std::string badBits = MakeBmp24(2, 2, {clRed, clRed, clRed, clRed});
     PutLe16(badBits, bmpfield::kBitCount, 7);
     dir.Write("odd.bmp", badBits);
+    std::string jpeg = MakeBmp24(2, 2, {clRed, clRed, clRed, clRed});
+    PutLe16(jpeg, bmpfield::kBitCount, 0);
+    PutLe32(jpeg, bmpfield::kCompression, 4);
+    dir.Write("jpeg.bmp", jpeg);
     fs::create_directory(dir.Path() / "folder.bmp");
     struct Case {
         const char* name;
@@ -382,6 +386,9 @@ TEST_F(CliTest, EachKindOfErrorSaysWhereAndWhyOnStderr) {
         {"a malformed bitmap", "/Start\nData,odd.bmp\n", "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です.",
          "./Stage4.dat:2: error: odd.bmp is not a bitmap the game can read: it has 7 bits a pixel; "
          "a BMP has 1, 4, 8, 16, 24 or 32"},
+        {"a BMP that holds a JPEG picture", "/Start\nBack,jpeg.bmp\n", "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です.",
+         "./Stage4.dat:2: error: jpeg.bmp is not a bitmap the game can read: this BMP holds a JPEG picture: save it as "
+         "a plain BMP"},
         {"block calls without end", "/Evt Loop\nLoop\n/Start\nPlayer.Loop\n", "ﾌﾞﾛｯｸ Loop の呼び出しが 1000 段を超えました.",
          "./Stage4.dat:2: error: block calls nest more than 1000 deep (a block that calls itself, directly or through "
          "others, never returns)"},

@@ -48,7 +48,7 @@ TEST(FuzzRegressionTest, StagesEndInAnErrorBox) {
         dir.WriteStage(c.stage);
         dir.WriteSolidBmp("map.bmp", 256, 256, clRed);
         TestGame game;
-        game.F().RunWorkLimit = kSmallWorkLimit;
+        game.F().CallWorkLimit = kSmallWorkLimit;
         game.Show();
         EXPECT_EQ(game.errors, c.showErrors);
         game.errors.clear();

@@ -214,6 +214,8 @@ std::vector<MalformedCase> MalformedCases() {
         {"RLE8 on 24 bits", set32(rgb, kCompression, 1), F::Compression},
         {"bit fields on 24 bits", set32(rgb, kCompression, 3), F::Compression},
         {"compression 9", set32(rgb, kCompression, 9), F::Compression},
+        {"a JPEG inside a BMP: compression 4, 0 bits a pixel", set16(set32(rgb, kCompression, 4), kBitCount, 0), F::Compression},
+        {"a PNG inside a BMP: compression 5, 0 bits a pixel", set16(set32(rgb, kCompression, 5), kBitCount, 0), F::Compression},
         {"257 palette colours", set32(indexed, kColorsUsed, 257), F::Palette},
         {"palette colours 2^32-1", set32(indexed, kColorsUsed, 0xFFFFFFFF), F::Palette},
         {"palette cut short", indexed.substr(0, 54 + 100), F::Truncated},

@@ -1,6 +1,10 @@
 // The name registry: Put and Get on their own, and the entries that loading a stage writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -130,6 +134,46 @@ TEST(Registry, SheetKeyIsNoBlockForTheInterpreter) {
     v.Put("IL:A.BMP,8,8", 3);
     EXPECT_EQ(v.GetBlock("il:a.bmp,8,8"), 3);
     EXPECT_EQ(v.Count(), 1);
+}
+
+// The block name of a value is the one written last among the block entries that hold it. The
+// registry finds it without a walk; a walk over a model of the entries says what it must find,
+// after every write of a long random run that writes names over and over (as restarts do), turns
+// them into sheet keys and back, and writes values far from any block index.
+TEST(Registry, BlockNameOfFindsTheNameWrittenLastForAValue) {
+    struct Model {
+        std::string name;
+        std::int32_t value;
+        bool block;
+        std::uint64_t written;
+    };
+    const auto folded = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    const std::vector<std::string> names = {"a", "B", "cc", "Dd", "eee", "F"};
+    const std::vector<std::int32_t> values = {0, 1, 2, 3, 5, -7, 2'000'000'000};
+    std::mt19937 rng(20);
+    TVariable v;
+    std::vector<Model> model;
+    std::uint64_t clock = 0;
+    for (int step = 0; step < 20000; ++step) {
+        std::string name = names[rng() % names.size()];
+        if (rng() % 2) std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+        const std::int32_t value = values[rng() % values.size()];
+        const bool block = rng() % 4 != 0;
+        v.Put(name, value, block ? TVariable::Kind::Block : TVariable::Kind::Sheet);
+        auto it = std::find_if(model.begin(), model.end(), [&](const Model& m) { return folded(m.name) == folded(name); });
+        if (it == model.end()) it = model.insert(model.end(), Model{});
+        *it = {name, value, block, ++clock};
+        for (const std::int32_t asked : values) {
+            const Model* last = nullptr;
+            for (const Model& m : model)
+                if (m.block && m.value == asked && (last == nullptr || m.written > last->written)) last = &m;
+            const std::optional<std::string> want = last ? std::optional<std::string>(last->name) : std::nullopt;
+            ASSERT_EQ(v.BlockNameOf(asked), want) << "step " << step << ", value " << asked;
+        }
+    }
 }
 
 // Registry entries that loading writes.

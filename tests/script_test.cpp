@@ -612,7 +612,7 @@ TEST(LongRuns, ARunawayRunEndsWithABoxThatSaysWhereItWas) {
     stage += "/Evt B9\nRadius,1\n/Start\nRadius,1\nPlayer.B0\nPlayer.Hide\n";
     dir.WriteStage(stage);
     TestGame g;
-    g.F().RunWorkLimit = 100000;
+    g.F().CallWorkLimit = 100000;
     try {
         g.F().FormShow();
         ADD_FAILURE() << "the run ended";

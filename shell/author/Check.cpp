@@ -5,13 +5,16 @@
 #include "shell/author/Check.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <tuple>
 
 #include "chara/Chara.h"
+#include "game/Limits.h"
 #include "game/MainForm.h"
 #include "game/StageFile.h"
 #include "game/Variable.h"
@@ -19,6 +22,7 @@
 #include "script/Language.h"
 #include "script/Commands.h"
 #include "script/ScriptObserver.h"
+#include "shell/author/Nearest.h"
 #include "shell/platform/Bitmap.h"
 #include "shell/platform/Files.h"
 #include "shell/host/Dump.h"
@@ -29,6 +33,12 @@ namespace {
 using Kind = Finding::Kind;
 using Reason = Dispatch::Reason;
 using TChara = TfmMain::TChara;
+
+// "Did you mean" may spend this much effort (a unit for each name looked at and each cell of an
+// edit table filled) for every byte of the stage file, so that --check stays within a few times
+// the load whatever the stage holds: a stage of thousands of unknown words among thousands of
+// similar names gets suggestions for its first words only, and none where the effort ran out.
+constexpr std::int64_t kSuggestionEffortPerStageByte = 4;
 
 std::string Shown(std::string_view bytes) { return DecodeForDisplay(bytes); }
 
@@ -41,39 +51,6 @@ bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
         if (x != y) return false;
     }
     return true;
-}
-
-// The number of single-byte edits (insert, delete, replace, swap two neighbours) from a to b.
-std::size_t EditDistance(std::string_view a, std::string_view b) {
-    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i)
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-        }
-    return d[a.size()][b.size()];
-}
-
-// The nearest of the candidates to word: one that differs only in letter case, else the closest
-// within two edits (one for words of up to four bytes, none for shorter ones); none when nothing
-// is that near.
-std::string Nearest(std::string_view word, const std::vector<std::string>& candidates) {
-    for (const std::string& c : candidates)
-        if (SameIgnoringAsciiCase(c, word)) return c;
-    std::string best;
-    std::size_t bestDistance = word.size() > 4 ? 3 : 2;
-    if (word.size() < 3) return best;
-    for (const std::string& c : candidates) {
-        if (c.size() < 2) continue;
-        const std::size_t d = EditDistance(word, c);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = c;
-        }
-    }
-    return best;
 }
 
 // A handler line as it would have to be written as one token of a handler command.
@@ -108,7 +85,9 @@ struct HandlerSet {
 
 class Checker final : public ScriptObserver {
 public:
-    explicit Checker(TfmMain& form) : FForm(form), FStandIn(form) {}
+    Checker(TfmMain& form, std::int64_t stageBytes) : FForm(form), FStandIn(form) {
+        FSuggestionEffort = kSuggestionEffortPerStageByte * stageBytes;
+    }
 
     // The load's lines, as they run.
     void LineStarting(int line) override { FRunningLine = line; }
@@ -131,6 +110,8 @@ public:
     // The stage file read again as text: what the loader takes in silence (a byte-order mark,
     // mistyped tags, a name on two tags, "//" lines, curly quotes).
     void LookAtTheFile();
+    // A line that the 4095-byte bound cuts: what it keeps, and where it is cut.
+    void LineCut(int at, std::string_view line);
     // The state the load left: no attribute map, a player that cannot walk, handlers that can never
     // run, sprites that show nothing.
     void LookAtTheLoadedStage();
@@ -158,6 +139,12 @@ private:
     bool FLaterData = false;
     bool LaterSets(CharaFields fields) const { return (FLaterSets & fields) != 0; }
     std::vector<std::string> BlockNames() const;
+    // The block names, commands and handler words, for "did you mean": made again only when a
+    // block name was written since.
+    const NearestNames& WordsOfTheStage();
+    NearestNames FWords;
+    std::optional<std::uint64_t> FWordsVersion;
+    std::int64_t FSuggestionEffort = 0;  // what "did you mean" may still spend
 
     // What a looked-at line showed, for telling a split handler.
     struct Look {
@@ -260,10 +247,7 @@ void Checker::NothingDone(int line, const Dispatch& d) {
             return;
         }
         case Reason::UnknownWord: {
-            std::vector<std::string> candidates = BlockNames();
-            for (const CommandDef& c : Commands()) candidates.emplace_back(c.word);
-            for (const HandlerDef& h : Handlers()) candidates.emplace_back(h.word);
-            const std::string near = Nearest(d.word, candidates);
+            const std::string near = WordsOfTheStage().Nearest(d.word, &FSuggestionEffort);
             const std::string hint = near.empty() ? "" : SameIgnoringAsciiCase(near, d.word)
                                                              ? "; did you mean `" + Shown(near) + "`? (letter case counts)"
                                                              : "; did you mean `" + Shown(near) + "`?";
@@ -271,9 +255,12 @@ void Checker::NothingDone(int line, const Dispatch& d) {
             return;
         }
         case Reason::UnknownHandler: {
-            std::vector<std::string> candidates;
-            for (const HandlerDef& h : Handlers()) candidates.emplace_back(h.word);
-            const std::string near = Nearest(d.word, candidates);
+            static const NearestNames handlers = [] {
+                std::vector<std::string> words;
+                for (const HandlerDef& h : Handlers()) words.emplace_back(h.word);
+                return NearestNames(std::move(words));
+            }();
+            const std::string near = handlers.Nearest(d.word);
             const std::string hint = near.empty() ? "" : SameIgnoringAsciiCase(near, d.word)
                                                              ? "; did you mean `" + near + "`? (letter case counts)"
                                                              : "; did you mean `" + near + "`?";
@@ -418,10 +405,21 @@ void Checker::CheckBitmap(std::string_view file, int line) {
 }
 
 std::string Checker::NameOf(const TChara* c) const {
-    for (std::size_t i = 0; i < FForm.FCharas.size(); ++i)
-        if (FForm.FCharas[i].get() == c)
-            if (const auto name = FForm.FVariable->BlockNameOf(static_cast<std::int32_t>(i))) return Shown(*name);
+    if (const std::optional<std::size_t> i = FForm.IndexOf(*c))
+        if (const auto name = FForm.FVariable->BlockNameOf(static_cast<std::int32_t>(*i))) return Shown(*name);
     return "the block without a name";
+}
+
+const NearestNames& Checker::WordsOfTheStage() {
+    const std::uint64_t version = FForm.FVariable->BlockNamesVersion();
+    if (FWordsVersion != version) {
+        std::vector<std::string> words = BlockNames();
+        for (const CommandDef& c : Commands()) words.emplace_back(c.word);
+        for (const HandlerDef& h : Handlers()) words.emplace_back(h.word);
+        FWords = NearestNames(std::move(words));
+        FWordsVersion = version;
+    }
+    return FWords;
 }
 
 std::vector<std::string> Checker::BlockNames() const {
@@ -463,10 +461,32 @@ std::pair<std::string_view, std::string_view> FirstWord(std::string_view text) {
 
 }  // namespace
 
+void Checker::LineCut(int at, std::string_view line) {
+    TokenList kept;
+    Tokenise(line, kept);
+    if (kept.count == 0) return;  // no word at all: the line's error box says so
+    const auto last = static_cast<std::size_t>(kept.count - 1);
+    const WholeLineTokens whole = CountTokens(line, last);
+    const std::string_view lastKept = kept[kept.count - 1];
+    const bool lastIsCut = whole.tokenAt.size() != lastKept.size();
+    if (whole.count == static_cast<std::size_t>(kept.count) && !lastIsCut) return;  // only blanks are lost
+    // Tokens can be long: a word or two of them is enough to recognise.
+    const auto shown = [](std::string_view token) {
+        constexpr std::size_t kShownBytes = 24;
+        return "`" + Shown(token.substr(0, kShownBytes)) + (token.size() > kShownBytes ? "..." : "") + "`";
+    };
+    std::string what = "it keeps " + std::to_string(kept.count) + " of its " + std::to_string(whole.count) +
+                       " tokens, the last of them " + shown(lastKept);
+    if (lastIsCut) what += ", cut from " + shown(whole.tokenAt);
+    Add(at, Kind::LineCut,
+        "this line is " + std::to_string(line.size()) + " bytes long, and the game reads only its first " +
+            std::to_string(kMaxTokenisedBytes) + ": " + what + "; the rest is never read");
+}
+
 void Checker::LookAtTheFile() {
     std::string content;
     try {
-        content = ReadStageFile(StageFileName(kStageName));
+        content = ReadFileAtMost(StageFileName(kStageName), kMaxStageFileBytes);
     } catch (const std::exception&) {
         return;  // the load has said so already
     }
@@ -480,6 +500,7 @@ void Checker::LookAtTheFile() {
                 "its block is never opened; save the file without the mark (UTF-8 without BOM, or Shift-JIS)");
         if (IsBlankLine(line)) return;
         if (!line.starts_with(kTagMark)) {
+            if (inBlock && line.size() > kMaxTokenisedBytes) LineCut(at, line);
             if (inBlock && CurlyQuoteAt(line) != std::string_view::npos)
                 Add(at, Kind::CurlyQuote,
                     "this line has a curly quote, which the game reads as an ordinary character; write a straight double "
@@ -587,9 +608,8 @@ void Checker::LookAtTheLoadedStage() {
                     ", lies below the map (" + std::to_string(map.Height()) + " high), and " + name +
                     " does not fall; set the bottom with In, or give it Type,Fall");
         if (c.ImageList == nullptr) continue;
-        const SpriteSheet* sheet = nullptr;
-        for (const auto& s : FForm.FImageLists)
-            if (&s->list == c.ImageList) sheet = s.get();
+        const std::optional<std::size_t> index = FForm.SheetIndexOf(c.ImageList);
+        const SpriteSheet* sheet = index ? FForm.FImageLists[*index].get() : nullptr;
         const std::string file = sheet != nullptr ? Shown(sheet->file) : "its sheet";
         const std::string cell = std::to_string(c.CellWidth) + " x " + std::to_string(c.CellHeight);
         if (c.DrCount <= 0) {
@@ -659,7 +679,13 @@ std::vector<Finding> Checker::TakeFindings() {
 std::vector<Finding> CheckStage() {
     TApplication app;
     TfmMain form(app);
-    Checker checker(form);
+    std::int64_t stageBytes = 0;
+    if (const auto path = FindStageFile(StageFileName(kStageName))) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(*path, ec);
+        if (!ec) stageBytes = static_cast<std::int64_t>(std::min<std::uintmax_t>(size, kMaxStageFileBytes));
+    }
+    Checker checker(form, stageBytes);
     app.OnErrorBox = [&](const ErrorBox& box) { checker.ErrorBox(box.text); };
     app.OnMessageBox = [](const std::string&, const std::string&, int) { return 1; };
     form.Observer = &checker;

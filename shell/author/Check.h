@@ -31,6 +31,7 @@ struct Finding {
         DuplicateName,     // the same block name on two tag lines
         DoubleSlash,       // a line beginning with "//" inside a block: a tag line, not a comment
         CurlyQuote,        // a curly quote where a straight double quote was meant
+        LineCut,           // a line longer than the 4,095 bytes the game reads of it
         NoMap,             // no Data line: no attribute map, a white picture, a player that never moves
         PlayerStuck,       // the player starts on a pixel that is not walkable
         NeverTouched,      // an OnTouch that can never run: a radius is missing

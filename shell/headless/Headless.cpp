@@ -41,6 +41,7 @@ int RunHeadless(const HeadlessOptions& given, const std::optional<std::string>& 
         options.onFrame = [&clip](const TBitmap& frame) { clip.Add(frame); };
     }
     options.dumpToStdout = dumpFile == "-";
+    options.dump = dumpFile.has_value();
     options.out = [](std::string_view line) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);

@@ -1,7 +1,11 @@
 // Writes the JSON dump by hand: the format is small and fixed.
 #include "shell/host/Dump.h"
 
+#include <charconv>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "chara/Chara.h"
 #include "game/Variable.h"
@@ -10,36 +14,73 @@
 
 namespace {
 
+// The dump is written by appending to one string: a stage of a million blocks makes hundreds of
+// megabytes of it, and temporaries per field would cost more than the writing.
+class JsonOut {
+public:
+    std::string text;
+
+    JsonOut& operator<<(std::string_view s) {
+        text.append(s);
+        return *this;
+    }
+    JsonOut& operator<<(std::int64_t n) {
+        char buf[24];
+        const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+        text.append(buf, static_cast<std::size_t>(end - buf));
+        return *this;
+    }
+    JsonOut& operator<<(std::int32_t n) { return *this << static_cast<std::int64_t>(n); }
+    JsonOut& operator<<(std::size_t n) { return *this << static_cast<std::int64_t>(n); }
+    JsonOut& Bool(bool b) { return *this << (b ? "true" : "false"); }
+    JsonOut& String(std::string_view bytes) {
+        AppendJsonString(text, bytes);
+        return *this;
+    }
+    // A character field's key, as the language's table names it, with its colon.
+    JsonOut& Key(CharaField field, int which = 0) {
+        text += '"';
+        text.append(FieldKey(field, which));
+        text.append("\": ");
+        return *this;
+    }
+    JsonOut& Lines(const Script& s) {
+        if (!s) return *this << "null";
+        text += '[';
+        for (int i = 0; i < s->Count(); ++i) {
+            if (i > 0) text += ", ";
+            String((*s)[i]);
+        }
+        text += ']';
+        return *this;
+    }
+};
+
 using F = CharaField;
 
-std::string Bool(bool b) { return b ? "true" : "false"; }
-
-// A character field's key, as the language's table names it, with its colon.
-std::string Key(CharaField field, int which = 0) { return "\"" + std::string(FieldKey(field, which)) + "\": "; }
-
-// A handler's key: its word with a small first letter ("onTouch").
-std::string HandlerKey(std::string_view word) {
-    std::string key(word);
-    if (!key.empty() && key[0] >= 'A' && key[0] <= 'Z') key[0] = static_cast<char>(key[0] - 'A' + 'a');
-    return key;
-}
-
-std::string Lines(const Script& s) {
-    if (!s) return "null";
-    std::string out = "[";
-    for (int i = 0; i < s->Count(); ++i) {
-        if (i > 0) out += ", ";
-        out += JsonString(std::string((*s)[i]));
-    }
-    return out + "]";
+// The handlers' keys: their words with a small first letter ("onTouch"), made once.
+const std::vector<std::string>& HandlerKeys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> k;
+        for (const HandlerDef& h : Handlers()) {
+            std::string key = JsonString(h.word) + ": ";
+            if (key.size() > 1 && key[1] >= 'A' && key[1] <= 'Z') key[1] = static_cast<char>(key[1] - 'A' + 'a');
+            k.push_back(std::move(key));
+        }
+        return k;
+    }();
+    return keys;
 }
 
 }  // namespace
 
-std::string JsonString(std::string_view bytes) {
-    const std::string text = DecodeForDisplay(bytes);
-    std::string out = "\"";
-    for (unsigned char ch : text) {
+void AppendJsonString(std::string& out, std::string_view bytes) {
+    // Bytes that are valid UTF-8 are written as they are; others decode as Shift-JIS first.
+    const bool utf8 = IsValidUtf8(bytes);
+    const std::string decoded = utf8 ? std::string() : DecodeForDisplay(bytes);
+    const std::string_view text = utf8 ? bytes : std::string_view(decoded);
+    out += '"';
+    for (const unsigned char ch : text) {
         switch (ch) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -56,60 +97,82 @@ std::string JsonString(std::string_view bytes) {
                 }
         }
     }
-    return out + "\"";
+    out += '"';
+}
+
+std::string JsonString(std::string_view bytes) {
+    std::string out;
+    AppendJsonString(out, bytes);
+    return out;
 }
 
 std::string DumpJson(const TfmMain& f, const RunLog& log, std::int64_t ticks) {
-    std::string o = "{\n";
-    o += "  \"ticks\": " + std::to_string(ticks) + ",\n";
-    o += "  \"timer\": " + Bool(f.Timer.Enabled()) + ",\n";
-    o += "  \"client\": [" + std::to_string(f.ClientWidth()) + ", " + std::to_string(f.ClientHeight()) + "],\n";
-    o += "  \"keys\": {\"left\": " + Bool(f.FKeyLeft) + ", \"right\": " + Bool(f.FKeyRight) +
-         ", \"up\": " + Bool(f.FKeyUp) + ", \"down\": " + Bool(f.FKeyDown) + "},\n";
-    o += "  \"shiftOn\": " + Bool(f.FShiftOn) + ",\n";
-    o += "  \"imageLists\": " + std::to_string(f.FImageLists.size()) + ",\n";
-    o += "  \"registry\": [";
+    JsonOut o;
+    o.text.reserve(4096 + f.FCharas.size() * 512);  // a character without lines takes about 420 bytes
+    o << "{\n  \"ticks\": " << ticks << ",\n  \"timer\": ";
+    o.Bool(f.Timer.Enabled()) << ",\n  \"client\": [" << f.ClientWidth() << ", " << f.ClientHeight() << "],\n";
+    o << "  \"keys\": {\"left\": ";
+    o.Bool(f.FKeyLeft) << ", \"right\": ";
+    o.Bool(f.FKeyRight) << ", \"up\": ";
+    o.Bool(f.FKeyUp) << ", \"down\": ";
+    o.Bool(f.FKeyDown) << "},\n  \"shiftOn\": ";
+    o.Bool(f.FShiftOn) << ",\n  \"imageLists\": " << f.FImageLists.size() << ",\n  \"registry\": [";
     if (f.FVariable) {
         for (int i = 0; i < f.FVariable->Count(); ++i) {
-            if (i > 0) o += ", ";
-            o += JsonString(f.FVariable->Entry(i));
+            if (i > 0) o << ", ";
+            o.String(f.FVariable->Entry(i));
         }
     }
-    o += "],\n";
-    o += "  \"charas\": [";
+    o << "],\n  \"charas\": [";
     for (std::size_t i = 0; i < f.FCharas.size(); ++i) {
         const TfmMain::TChara& c = *f.FCharas[i];
-        o += i > 0 ? ",\n    {" : "\n    {";
-        o += Key(F::Position) + std::to_string(c.X) + ", " + Key(F::Position, 1) + std::to_string(c.Y);
-        o += ", " + Key(F::Visible) + Bool(c.Visible) + ", \"isChr\": " + Bool(c.IsChr) + ", \"isEvt\": " + Bool(c.IsEvt);
-        o += ",\n     \"lines\": " + Lines(c.Lines) + ",\n     ";
-        for (const HandlerDef& h : Handlers())
-            o += (&h == &Handlers().front() ? "" : ", ") + JsonString(HandlerKey(h.word)) + ": " + Lines(c.*h.field);
-        o += ",\n     " + Key(F::Sheet) + "[" + std::to_string(c.CellWidth) + ", " + std::to_string(c.CellHeight) + "]";
-        o += ", " + Key(F::Area) + "[" + std::to_string(c.InLeft) + ", " + std::to_string(c.InTop) + ", " +
-             std::to_string(c.InRight) + ", " + std::to_string(c.InBottom) + "]";
-        o += ", " + Key(F::Motion) + "[";
-        for (std::size_t k = 0; k < c.Motion.size(); ++k) {
-            if (k > 0) o += ", ";
-            o += std::to_string(c.Motion[k]);
+        o << (i > 0 ? ",\n    {" : "\n    {");
+        o.Key(F::Position) << c.X << ", ";
+        o.Key(F::Position, 1) << c.Y << ", ";
+        o.Key(F::Visible).Bool(c.Visible) << ", \"isChr\": ";
+        o.Bool(c.IsChr) << ", \"isEvt\": ";
+        o.Bool(c.IsEvt) << ",\n     \"lines\": ";
+        o.Lines(c.Lines) << ",\n     ";
+        for (std::size_t h = 0; h < Handlers().size(); ++h) {
+            if (h > 0) o << ", ";
+            o << HandlerKeys()[h];
+            o.Lines(c.*Handlers()[h].field);
         }
-        o += "], " + Key(F::Step) + std::to_string(c.C) + ", \"frame\": " + std::to_string(c.CurrentFrame());
-        o += ",\n     " + Key(F::Dr) + std::to_string(c.Dr) + ", " + Key(F::Sheet, 1) + std::to_string(c.DrCount);
-        o += ", " + Key(F::HotPoint) + "[" + std::to_string(c.HotX) + ", " + std::to_string(c.HotY) + "]";
-        o += ", " + Key(F::Radius) + std::to_string(c.Radius) + ", " + Key(F::Type) + "\"" + std::string(MoveTypeWord(c.Type)) + "\"";
-        o += ", " + Key(F::Length) + std::to_string(c.Length) + ", \"imageList\": ";
-        std::string il = "null";
-        for (std::size_t k = 0; k < f.FImageLists.size(); ++k)
-            if (&f.FImageLists[k]->list == c.ImageList) il = std::to_string(k);
+        o << ",\n     ";
+        o.Key(F::Sheet) << "[" << c.CellWidth << ", " << c.CellHeight << "], ";
+        o.Key(F::Area) << "[" << c.InLeft << ", " << c.InTop << ", " << c.InRight << ", " << c.InBottom << "], ";
+        o.Key(F::Motion) << "[";
+        for (std::size_t k = 0; k < c.Motion.size(); ++k) {
+            if (k > 0) o << ", ";
+            o << c.Motion[k];
+        }
+        o << "], ";
+        o.Key(F::Step) << c.C << ", \"frame\": " << c.CurrentFrame() << ",\n     ";
+        o.Key(F::Dr) << c.Dr << ", ";
+        o.Key(F::Sheet, 1) << c.DrCount << ", ";
+        o.Key(F::HotPoint) << "[" << c.HotX << ", " << c.HotY << "], ";
+        o.Key(F::Radius) << c.Radius << ", ";
+        o.Key(F::Type) << "\"" << MoveTypeWord(c.Type) << "\", ";
+        o.Key(F::Length) << c.Length << ", \"imageList\": ";
+        if (const std::optional<std::size_t> sheet = f.SheetIndexOf(c.ImageList)) o << *sheet;
+        else o << "null";
+        o << ", \"name\": ";
         const std::optional<std::string> name = f.FVariable ? f.FVariable->BlockNameOf(static_cast<std::int32_t>(i)) : std::nullopt;
-        o += il + ", \"name\": " + (name ? JsonString(*name) : std::string("null")) + "}";
+        if (name) o.String(*name);
+        else o << "null";
+        o << "}";
     }
-    o += f.FCharas.empty() ? "],\n" : "\n  ],\n";
-    o += "  \"errors\": [";
-    for (std::size_t i = 0; i < log.errors.size(); ++i) o += (i > 0 ? ", " : "") + JsonString(log.errors[i]);
-    o += "],\n  \"messages\": [";
-    for (std::size_t i = 0; i < log.messages.size(); ++i)
-        o += (i > 0 ? ", [" : "[") + JsonString(log.messages[i].first) + ", " + JsonString(log.messages[i].second) + "]";
-    o += "]\n}\n";
-    return o;
+    o << (f.FCharas.empty() ? "],\n" : "\n  ],\n") << "  \"errors\": [";
+    for (std::size_t i = 0; i < log.errors.size(); ++i) {
+        if (i > 0) o << ", ";
+        o.String(log.errors[i]);
+    }
+    o << "],\n  \"messages\": [";
+    for (std::size_t i = 0; i < log.messages.size(); ++i) {
+        o << (i > 0 ? ", [" : "[");
+        o.String(log.messages[i].first) << ", ";
+        o.String(log.messages[i].second) << "]";
+    }
+    o << "]\n}\n";
+    return std::move(o.text);
 }

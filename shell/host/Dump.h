@@ -13,5 +13,6 @@
 // ticks: the periods that elapsed.
 std::string DumpJson(const TfmMain& form, const RunLog& log, std::int64_t ticks);
 
-// A JSON string literal of bytes from a stage (decoded for display).
+// A JSON string literal of bytes from a stage (decoded for display), or appended to out.
 std::string JsonString(std::string_view bytes);
+void AppendJsonString(std::string& out, std::string_view bytes);

@@ -49,7 +49,7 @@ HeadlessRun RunHeadlessGame(const HeadlessOptions& options) {
     }
     // Boxes of ticks stepped back from were shown all the same.
     run.status = game.ErrorBoxesEver() == 0 ? 0 : 1;
-    run.dump = DumpJson(form, game.log, game.TickInView());
+    if (options.dump) run.dump = DumpJson(form, game.log, game.TickInView());
     run.picture = PictureInView(form);
     game.Destroy();
     return run;

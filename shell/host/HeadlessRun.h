@@ -26,12 +26,14 @@ struct HeadlessOptions {
     std::function<void(std::string_view line)> err;
     // Told of every frame the game composes, as it is shown (--gif); unset, frames are not looked at.
     std::function<void(const TBitmap& frame)> onFrame;
+    // Whether the run's dump is wanted; without it, run.dump stays empty and costs nothing.
+    bool dump = true;
 };
 
 struct HeadlessRun {
     int status = 0;          // 0, or 1 when at least one error box was shown
     std::int64_t ticks = 0;  // the periods that elapsed
-    std::string dump;        // the state at the end, as JSON
+    std::string dump;        // the state at the end, as JSON (when options.dump asked for it)
     TBitmap picture;         // the picture the window would show at the end
 };
 

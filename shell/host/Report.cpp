@@ -37,6 +37,7 @@ std::string ErrorCause(const std::exception& e, const std::string& stagePath) {
     const std::string where = disk.empty() || disk == file ? "" : " (looked for as " + disk + ")";
     if (dynamic_cast<const EInvalidGraphic*>(&e) != nullptr)
         return file + where + " is not a bitmap the game can read: " + cause;
+    if (dynamic_cast<const EFileTooLarge*>(&e) != nullptr) return file + " cannot be opened: " + cause + where;
     if (dynamic_cast<const EFOpenError*>(&e) != nullptr)
         return file + " cannot be opened: " + cause + where +
                "; check its name and that it lies in the stage's folder";

@@ -28,6 +28,8 @@ constexpr std::uint32_t kCompressionNone = 0;
 constexpr std::uint32_t kCompressionRle8 = 1;
 constexpr std::uint32_t kCompressionRle4 = 2;
 constexpr std::uint32_t kCompressionBitFields = 3;
+constexpr std::uint32_t kCompressionJpeg = 4;  // the pixels are a whole JPEG file (bit count 0)
+constexpr std::uint32_t kCompressionPng = 5;   // likewise a PNG file
 
 [[noreturn]] void Refuse(Fault fault, std::string cause) { throw EInvalidGraphic(fault, std::move(cause)); }
 
@@ -157,6 +159,11 @@ Header ReadHeaders(const ByteView& data, std::string_view bytes) {
     hd.compression = core ? kCompressionNone : data.U32(h + 16);
     const std::uint32_t colorsUsed = core ? 0 : data.U32(h + 32);
 
+    // A BMP that wraps a JPEG or PNG file (for printers) says so by its compression; its bit
+    // count is 0, and that is not what is wrong with it.
+    if (hd.compression == kCompressionJpeg || hd.compression == kCompressionPng)
+        Refuse(Fault::Compression, std::string("this BMP holds a ") + (hd.compression == kCompressionJpeg ? "JPEG" : "PNG") +
+                                       " picture: save it as a plain BMP");
     hd.rows = height < 0 ? -height : height;
     hd.topDown = height < 0;
     if (hd.width <= 0 || height == 0)

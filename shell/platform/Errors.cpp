@@ -8,6 +8,24 @@ EFOpenError::EFOpenError(const std::string& fileName, std::string cause, std::st
     SetFile(fileName, std::move(diskPath));
 }
 
+namespace {
+
+// 300000000 -> "300,000,000"
+std::string Grouped(std::uintmax_t n) {
+    std::string digits = std::to_string(n);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
+
+}  // namespace
+
+EFileTooLarge::EFileTooLarge(const std::string& fileName, std::uintmax_t bytes, std::uintmax_t maxBytes, std::string diskPath)
+    : EFOpenError(fileName,
+                  "it holds " + (bytes > maxBytes ? Grouped(bytes) + " bytes, more than" : std::string("more than")) +
+                      " the " + Grouped(maxBytes) + " bytes (" + std::to_string(maxBytes >> 20) +
+                      " MiB) that the game reads of a stage file",
+                  std::move(diskPath)) {}
+
 EInvalidGraphic::EInvalidGraphic(Check check, std::string cause)
     : EGameError("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です", std::move(cause)), FCheck(check) {}
 
@@ -19,3 +37,5 @@ ECallDepthError::ECallDepthError(const std::string& blockName, int depth)
                  "or through others, never returns)") {}
 
 ERunLengthError::ERunLengthError(std::string cause) : EGameError("ｽｸﾘﾌﾟﾄの実行が長すぎます", std::move(cause)) {}
+
+EOutOfMemory::EOutOfMemory(std::string cause) : EGameError(kOutOfMemoryMessage, std::move(cause)) {}

@@ -47,6 +47,13 @@ public:
     EFOpenError(const std::string& fileName, std::string cause, std::string diskPath);
 };
 
+// A stage file larger than the game reads, refused before it is read; the box says the file
+// cannot be opened. bytes: its size, or 0 when that is not known (a file that grew while read).
+class EFileTooLarge : public EFOpenError {
+public:
+    EFileTooLarge(const std::string& fileName, std::uintmax_t bytes, std::uintmax_t maxBytes, std::string diskPath);
+};
+
 // A file's content is not a valid Windows bitmap (or claims a size beyond our limits). The
 // failed check says which check refused it; the cause says it in words.
 class EInvalidGraphic : public EGameError {
@@ -86,8 +93,18 @@ public:
     ECallDepthError(const std::string& blockName, int depth);
 };
 
-// One script run, block calls included, did more work than the interpreter's bound.
+// One call of the form from its host, all its script runs together, did more work than its bound.
 class ERunLengthError : public EGameError {
 public:
     explicit ERunLengthError(std::string cause);
+};
+
+// The system's message for memory that cannot be had, which a std::bad_alloc shows too.
+inline constexpr const char* kOutOfMemoryMessage = "メモリが不足しています";
+
+// Memory that the stage asks for beyond the game's budget: refused before it is allocated, with
+// the system's out-of-memory message and the cause in words.
+class EOutOfMemory : public EGameError {
+public:
+    explicit EOutOfMemory(std::string cause);
 };

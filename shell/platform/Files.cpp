@@ -80,7 +80,10 @@ std::optional<fs::path> FindStageFile(const std::string& name) {
     return path;
 }
 
-std::string ReadStageFile(const std::string& name, std::size_t maxBytes, bool* truncated, fs::path* found) {
+namespace {
+
+// ReadStageFile, and with refuseLarger a file of more than maxBytes is refused instead of cut.
+std::string ReadFile(const std::string& name, std::size_t maxBytes, bool* truncated, fs::path* found, bool refuseLarger) {
     if (truncated) *truncated = false;
     const auto path = FindStageFile(name);
     std::error_code ec;
@@ -104,6 +107,7 @@ std::string ReadStageFile(const std::string& name, std::size_t maxBytes, bool* t
 
     std::string bytes;
     const auto size = fs::file_size(*path, ec);
+    if (refuseLarger && !ec && size > maxBytes) throw EFileTooLarge(name, size, maxBytes, disk);
     if (!ec && size > 0) {
         // The usual case: one read of the size the file says it has.
         bytes.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(size, maxBytes)));
@@ -122,9 +126,20 @@ std::string ReadStageFile(const std::string& name, std::size_t maxBytes, bool* t
         if (in.eof()) break;
         if (!in) throw EFOpenError(name, "it cannot be read", disk);
     }
-    if (truncated && bytes.size() == maxBytes)
-        *truncated = in.peek() != std::ifstream::traits_type::eof();
+    const bool more = bytes.size() == maxBytes && in.peek() != std::ifstream::traits_type::eof();
+    if (refuseLarger && more) throw EFileTooLarge(name, 0, maxBytes, disk);  // its size is not known
+    if (truncated) *truncated = more;
     return bytes;
+}
+
+}  // namespace
+
+std::string ReadStageFile(const std::string& name, std::size_t maxBytes, bool* truncated, fs::path* found) {
+    return ReadFile(name, maxBytes, truncated, found, false);
+}
+
+std::string ReadFileAtMost(const std::string& name, std::size_t maxBytes) {
+    return ReadFile(name, maxBytes, nullptr, nullptr, true);
 }
 
 namespace {

@@ -64,3 +64,7 @@ private:
 // Whether entry is a temporary file that WholeFile left beside file when the program was ended in
 // the middle of a write.
 bool IsLeftoverOfWrite(const std::filesystem::path& entry, const std::filesystem::path& file);
+// Reads a whole regular file as ReadStageFile does, but refuses one of more than maxBytes with
+// EFileTooLarge: before reading it when its size says so, else (a file that grows while it is
+// read) once more than maxBytes have come.
+std::string ReadFileAtMost(const std::string& name, std::size_t maxBytes);

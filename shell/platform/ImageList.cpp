@@ -70,6 +70,48 @@ void TImageList::AddCellFrom(const TBitmap& sheet, int sx, int sy, TColor mask) 
     }
 }
 
+std::int64_t TImageList::CutSize::Bytes() const {
+    return cells * static_cast<std::int64_t>(sizeof(Cell)) + rowStarts * static_cast<std::int64_t>(sizeof(std::uint32_t)) +
+           runs * static_cast<std::int64_t>(sizeof(ImageRun)) + pixels * static_cast<std::int64_t>(sizeof(std::uint32_t));
+}
+
+TImageList::CutSize TImageList::SizeOfCut(const TBitmap& sheet, TColor mask) const {
+    CutSize size;
+    const std::int64_t sheetW = sheet.Width();
+    const std::int64_t sheetH = sheet.Height();
+    const std::int64_t w = FWidth;
+    const std::int64_t h = FHeight;
+    if (sheetW <= 0 || sheetH <= 0 || w < 1 || h < 1) return size;
+    const std::int64_t columns = (sheetW + w - 1) / w;
+    const std::int64_t rows = (sheetH + h - 1) / h;
+    size.cells = columns * rows;
+    // Each cell keeps a start for each of its rows on the sheet, and one more.
+    size.rowStarts = columns * (sheetH + rows);
+    // A run starts at an opaque pixel that begins a cell's row or follows a transparent one.
+    const std::uint32_t maskPixel = StoredPixel(mask);
+    for (int y = 0; y < sheet.Height(); ++y) {
+        const std::uint32_t* row = sheet.ScanLine(y);
+        for (std::int64_t x0 = 0; x0 < sheetW; x0 += w) {
+            const std::int64_t x1 = std::min(sheetW, x0 + w);
+            bool inRun = false;
+            for (std::int64_t x = x0; x < x1; ++x) {
+                const bool opaque = row[x] != maskPixel;
+                size.runs += opaque && !inRun;
+                size.pixels += opaque;
+                inRun = opaque;
+            }
+        }
+    }
+    return size;
+}
+
+void TImageList::Reserve(const CutSize& more) {
+    FCells.reserve(FCells.size() + static_cast<std::size_t>(more.cells));
+    FRowStart.reserve(FRowStart.size() + static_cast<std::size_t>(more.rowStarts));
+    FRuns.reserve(FRuns.size() + static_cast<std::size_t>(more.runs));
+    FPixels.reserve(FPixels.size() + static_cast<std::size_t>(more.pixels));
+}
+
 ImageRuns TImageList::Runs(int index) const {
     const Cell& cell = FCells[static_cast<std::size_t>(index)];
     return {FRuns.data(), FRowStart.data() + cell.firstRow, cell.rows, FWidth, FPixels.data()};

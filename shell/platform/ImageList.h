@@ -42,6 +42,20 @@ public:
     // sheet's edge are transparent. Nothing is allocated for them.
     void AddCellFrom(const TBitmap& sheet, int sx, int sy, TColor mask);
 
+    // What cutting a whole sheet into cells of the list's size adds (every cell whose top-left
+    // corner lies on the sheet, as AddCellFrom keeps it), counted before anything is allocated.
+    struct CutSize {
+        std::int64_t cells = 0;
+        std::int64_t rowStarts = 0;
+        std::int64_t runs = 0;
+        std::int64_t pixels = 0;
+        // The bytes that holds, exactly, once room for it is reserved.
+        std::int64_t Bytes() const;
+    };
+    CutSize SizeOfCut(const TBitmap& sheet, TColor mask) const;
+    // Makes room for that much more, so that adding it allocates nothing else.
+    void Reserve(const CutSize& more);
+
     // Draws image index with its top-left corner at (x, y), clipped; transparent pixels leave
     // the canvas untouched; an index outside the list draws nothing.
     void Draw(TCanvas& canvas, int x, int y, int index) const;

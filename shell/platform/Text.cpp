@@ -3,6 +3,8 @@
 #include "shell/platform/Text.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <iterator>
 
 #include "QuenwickTextTables.h"
@@ -135,10 +137,41 @@ std::string DecodeForDisplay(std::string_view bytes) {
     return out;
 }
 
+namespace {
+
+// The code points below 0x10000 that fold to another, one bit each: most characters (every kanji
+// and kana) fold to themselves, and are answered without a search of the table.
+constexpr std::array<std::uint64_t, 0x10000 / 64> kFoldsInBmp = [] {
+    std::array<std::uint64_t, 0x10000 / 64> bits{};
+    for (const texttables::FoldPair& p : texttables::kCaseFolding)
+        if (p.from < 0x10000) bits[p.from >> 6] |= std::uint64_t{1} << (p.from & 63);
+    return bits;
+}();
+
+// Where the table's entries for each 256 code points of the BMP begin (the table is in order), so
+// that a character that folds is searched for among a few entries only.
+constexpr std::array<std::uint16_t, 257> kFoldPages = [] {
+    std::array<std::uint16_t, 257> starts{};
+    std::size_t i = 0;
+    for (std::size_t page = 0; page <= 256; ++page) {
+        while (i < std::size(texttables::kCaseFolding) && texttables::kCaseFolding[i].from < page * 256) ++i;
+        starts[page] = static_cast<std::uint16_t>(i);
+    }
+    return starts;
+}();
+static_assert(std::size(texttables::kCaseFolding) < 0x10000, "page starts fit in 16 bits");
+
+}  // namespace
+
 char32_t FoldCodePoint(char32_t c) {
     if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
-    const auto* const begin = std::begin(texttables::kCaseFolding);
-    const auto* const end = std::end(texttables::kCaseFolding);
+    const auto* begin = std::begin(texttables::kCaseFolding);
+    const auto* end = std::end(texttables::kCaseFolding);
+    if (c < 0x10000) {
+        if (((kFoldsInBmp[c >> 6] >> (c & 63)) & 1) == 0) return c;
+        end = begin + kFoldPages[(c >> 8) + 1];
+        begin += kFoldPages[c >> 8];
+    }
     const auto* it = std::lower_bound(begin, end, c, [](const texttables::FoldPair& p, char32_t v) { return p.from < v; });
     return it != end && it->from == c ? it->to : c;
 }

@@ -236,10 +236,10 @@ EMSCRIPTEN_KEEPALIVE const std::int32_t* qw_frame(int* size, const std::uint32_t
 
 EMSCRIPTEN_KEEPALIVE double qw_tick_count() { return game ? static_cast<double>(game->session.form->TickCount) : 0; }
 
-// For tests: the work one script run of the page's game may do (TfmMain::RunWorkLimit), set small
+// For tests: the work one host call of the page's game may do (TfmMain::CallWorkLimit), set small
 // so that a runaway script meets it soon.
 EMSCRIPTEN_KEEPALIVE void qw_set_work_limit(double limit) {
-    if (game) game->session.form->RunWorkLimit = static_cast<std::int64_t>(limit);
+    if (game) game->session.form->CallWorkLimit = static_cast<std::int64_t>(limit);
 }
 
 // For tests: the drawing loops to use from now on, by name ("portable", "simd128"); returns the

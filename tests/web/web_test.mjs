@@ -369,7 +369,8 @@ test("an error box has the stop icon, the caption quenwick and the message with 
   // After a restart it opens its box again.
   await page.mouse.click(100, 100, { button: "right" });
   await page.locator("#menu .item").click();
-  assert.equal(await page.locator("#bar").isVisible(), false);
+  // The engine answers from its worker: the bar goes when the restart's answer comes.
+  await page.locator("#bar").waitFor({ state: "hidden", timeout: 5000 });
   await page.keyboard.press("A");
   await page.locator("#overlay.open").waitFor();
   await context.close();
@@ -740,7 +741,7 @@ test("a script that runs until the work bound stops it never freezes the page: a
     assert.equal(await box.locator(".text").innerText(), "ｽｸﾘﾌﾟﾄの実行が長すぎます.");
     assert.equal(await box.locator(".stop").isVisible(), true);
     assert.match(await box.locator(".details").textContent(),
-      new RegExp(`^The command at line \\d+ of Stage4\\.dat failed\\.\\nthe script did more than ${limit} steps of work without ending, in the block Loop\\d+ `));
+      new RegExp(`^The command at line \\d+ of Stage4\\.dat failed\\.\\nthe scripts did more than ${limit} units of work in one load, tick or key .*, in the block Loop\\d+ `));
     await page.keyboard.press("Enter");
     await waitTicks(page, 1);
     break;
