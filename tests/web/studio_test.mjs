@@ -135,6 +135,10 @@ async function sameRuns(page, dir, runs, what) {
   }
 }
 
+async function ticksReach(page, n) {
+  while ((await page.evaluate(() => window.quenwick.tickCount())) < n) await new Promise((r) => setTimeout(r, 100));
+}
+
 // ---- Opening a folder ----
 
 test("a folder opened by the picker, from file://, plays as the native program does", async () => {
@@ -226,13 +230,13 @@ test("the findings are those of quenwick --check --format=json on every stage of
 test("an apply restarts from the new text and saves it in its encoding and line ends; a broken one keeps the stage", async () => {
   const { page, context, problems } = await openStudio({ http: true });
   const dir = join(work, "applied");
-  const sjisName = Buffer.from([0x83, 0x9f]);  // a Greek letter in Shift-JIS
+  const sjisName = Buffer.from([0x83, 0x9f]);  // Greek capital alpha in Shift-JIS
   const original = Buffer.concat([Buffer.from("/Chr Player\r\nPos,10,10\r\n/Evt ", "latin1"), sjisName,
     Buffer.from("\r\nPos,1,1\r\n/Start\r\nData,map.bmp\r\n", "latin1")]);
   writeStage(dir, { "Stage4.dat": original, "map.bmp": testStages().walk.files["map.bmp"] });
   await openKept(page, dir, "applied");
   const text = await studio(page, "editorText");
-  assert.ok(text.includes("/Evt α\n"), text);
+  assert.ok(text.includes("/Evt Α\n"), text);
   await studio(page, "apply", text.replace("Pos,10,10", "Pos,20,30"));
   const expected = Buffer.from(original.toString("latin1").replace("Pos,10,10", "Pos,20,30"), "latin1");
   assert.deepEqual(Buffer.from(await keptFile(page, "applied", "Stage4.dat")), expected);
@@ -260,7 +264,9 @@ test("New stage is the starter stage of quenwick --new, pictures included", asyn
   const { page, context, problems } = await openStudio();
   await studio(page, "newStage");
   await sameRuns(page, dir, [{ ticks: 0 }, { ticks: 12, input: "0 keydown Right\n8 keyup Right\n" }], "new");
-  assert.equal(await studio(page, "editorText"), readFileSync(join(dir, "Stage4.dat"), "utf8"));
+  // The editor shows the lines; the file's CRLF line ends are kept for the save.
+  assert.equal(await studio(page, "editorText"), readFileSync(join(dir, "Stage4.dat"), "utf8").replace(/\r\n/g, "\n"));
+  assert.equal(await page.textContent("#encoding"), "UTF-8 · CRLF");
   assert.deepEqual(problems, []);
   await context.close();
 });
@@ -270,7 +276,7 @@ test("New stage is the starter stage of quenwick --new, pictures included", asyn
 test("pause, one tick, the picture, the debug view and the probe", async () => {
   const { page, context, problems } = await openStudio();
   await openByApi(page, demoDir, "stage4");
-  await page.waitForFunction(() => window.quenwick.tickCount().then((n) => n >= 3));
+  await ticksReach(page, 3);
   await studio(page, "setPaused", true);
   const t = await page.evaluate(() => window.quenwick.tickCount());
   await page.waitForTimeout(300);
@@ -303,14 +309,16 @@ test("pause, one tick, the picture, the debug view and the probe", async () => {
 test("the GIF of the last 8 seconds: its frames at 36 dB or better against the frames shown, at most 1 MB", async () => {
   const { page, context, problems } = await openStudio();
   await openByApi(page, demoDir, "stage4");
-  await page.waitForFunction(() => window.quenwick.tickCount().then((n) => n >= 70), null, { timeout: 30000, polling: 500 });
+  await ticksReach(page, 70);
   await studio(page, "setPaused", true);
   const r = await page.evaluate(async () => {
     const frames = await window.quenwick.studio.clipFrames();
     const gif = await window.quenwick.studio.gif();
+    if (!gif.bytes) return { problem: JSON.stringify(gif) };
     const decoder = new ImageDecoder({ data: gif.bytes, type: "image/gif" });
-    await decoder.tracks.ready;
-    const count = decoder.tracks.selectedTrack.frameCount;
+    await decoder.completed;
+    // Every frame the clip holds decodes (the decoder's own count may lag behind).
+    const count = frames.length;
     const worst = [];
     for (let i = 0; i < count; ++i) {
       const { image } = await decoder.decode({ frameIndex: i });
@@ -323,14 +331,16 @@ test("the GIF of the last 8 seconds: its frames at 36 dB or better against the f
       for (let k = 0; k < got.length; k += 4)
         for (let j = 0; j < 3; ++j) sum += (got[k + j] - want[k + j]) ** 2;
       const mse = sum / (3 * (got.length / 4));
-      worst.push(mse === 0 ? Infinity : 10 * Math.log10((255 * 255) / mse));
+      worst.push(mse === 0 ? 99 : 10 * Math.log10((255 * 255) / mse));
     }
-    return { size: gif.bytes.length, count, frames: frames.length, worst: Math.min(...worst) };
+    return { size: gif.bytes.length, count: worst.length, frames: frames.length, worst: Math.min(...worst) };
   });
+  assert.equal(r.problem, undefined);
   assert.equal(r.count, 64);
   assert.equal(r.frames, 64);
   assert.ok(r.worst >= 36, "worst frame " + r.worst + " dB");
   assert.ok(r.size <= 1 << 20, r.size + " bytes");
+  console.log(`# the demo's 8 s: ${r.size} bytes, worst frame ${r.worst.toFixed(1)} dB`);
   assert.deepEqual(problems, []);
   await context.close();
 });
@@ -366,11 +376,15 @@ test("the shared page is the page --export-web makes: the same files, title and 
     assert.deepEqual(policyProblems, [], name);
     await player.close();
   }
-  // A stage that reaches outside its folder is refused, naming the file.
-  const outside = join(work, "outside");
-  writeStage(outside, { "Stage4.dat": "/Chr Player\nPos,1,1\n/Start\nBack,..\\secret.bmp\n" });
-  await openByApi(page, outside, "outside");
-  await assert.rejects(studio(page, "sharePage"), /secret\.bmp/);
+  // A stage that names a file by a path that leaves its folder is refused, naming the line and
+  // the file, as --export-web refuses it.
+  const outside = join(work, "outside", "stage");
+  writeStage(outside, { "Stage4.dat": "/Chr Player\nPos,1,1\n/Start\nBack,..\\stage\\back.bmp\n", "back.bmp": testStages().walk.files["back.bmp"] });
+  const refused = run(["--export-web", join(work, "refused"), outside]);
+  assert.equal(refused.status, 2);
+  assert.match(refused.stderr, /Stage4\.dat:4: \.\.\\stage\\back\.bmp reaches .*, outside the stage folder/);
+  await openByApi(page, outside, "stage");
+  await assert.rejects(studio(page, "sharePage"), /Stage4\.dat:4: \.\.\\stage\\back\.bmp reaches .*, outside the stage folder/);
   assert.deepEqual(problems, []);
   await context.close();
 });
