@@ -428,11 +428,14 @@ function drawFrame(m) {
   if (debugMode !== 0) drawDebug();
 }
 
+// The largest whole number of device pixels a map pixel that fits the view; where not even one
+// fits (a small screen), the largest size that fits, still drawn with the nearest pixel.
 function fitScale() {
   const room = $("view");
   const dpr = window.devicePixelRatio || 1;
-  const whole = Math.floor(Math.min((room.clientWidth * dpr) / canvas.width, (room.clientHeight * dpr) / canvas.height));
-  return Math.max(1, whole) / dpr;
+  const exact = Math.min(room.clientWidth / canvas.width, room.clientHeight / canvas.height);
+  const whole = Math.floor(exact * dpr);
+  return whole >= 1 ? whole / dpr : exact;
 }
 function fit() {
   const s = scale === 0 ? fitScale() : scale / (window.devicePixelRatio || 1);
@@ -443,7 +446,8 @@ function fit() {
   const dpr = window.devicePixelRatio || 1;
   overlayCanvas.width = Math.round(canvas.width * s * dpr);
   overlayCanvas.height = Math.round(canvas.height * s * dpr);
-  $("scale-text").textContent = (scale === 0 ? "fit " : "") + "×" + Math.round(s * dpr);
+  const shown = s * dpr;
+  $("scale-text").textContent = (scale === 0 ? "fit " : "") + "×" + (Number.isInteger(shown) ? shown : shown.toFixed(2));
   if (debugMode !== 0) drawDebug();
 }
 function setScale(next) {
@@ -812,8 +816,9 @@ function listen() {
   button("shot", saveShot);
   button("record", saveRecording);
   button("restart", () => { if (!boxOpen) chooseMenu(); });
-  button("smaller", () => setScale((scale === 0 ? Math.round(fitScale() * (window.devicePixelRatio || 1)) : scale) - 1 || 1));
-  button("larger", () => setScale((scale === 0 ? Math.round(fitScale() * (window.devicePixelRatio || 1)) : scale) + 1));
+  const current = () => (scale === 0 ? Math.max(1, Math.floor(fitScale() * (window.devicePixelRatio || 1))) : scale);
+  button("smaller", () => setScale(Math.max(1, current() - 1)));
+  button("larger", () => setScale(current() + 1));
   button("fit", () => setScale(0));
   button("fullscreen", () => {
     if (document.fullscreenElement) document.exitFullscreen();

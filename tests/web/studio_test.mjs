@@ -395,6 +395,7 @@ test("the studio fits a laptop and a tablet: every tool in view, the picture who
   for (const [what, viewport] of [["laptop", { width: 1366, height: 768 }], ["tablet", { width: 768, height: 1024 }]]) {
     const { page, context, problems } = await openStudio({ viewport });
     await openByApi(page, demoDir, "stage4");
+    await ticksReach(page, 2);
     await page.screenshot({ path: join(process.env.QUENWICK_STUDIO_SHOTS ?? work, `studio-${what}.png`) });
     const inView = await page.evaluate(() => [...document.querySelectorAll("#tools button:not([hidden])")].every((b) => {
       const r = b.getBoundingClientRect();
@@ -403,7 +404,8 @@ test("the studio fits a laptop and a tablet: every tool in view, the picture who
     assert.ok(inView, what + ": a tool is out of view");
     const picture = await page.evaluate(() => {
       const r = document.getElementById("picture").getBoundingClientRect();
-      return r.left >= 0 && r.top >= 0 && r.right <= window.innerWidth && r.bottom <= window.innerHeight;
+      const v = document.getElementById("view").getBoundingClientRect();
+      return r.left >= v.left && r.top >= v.top && r.right <= v.right + 0.5 && r.bottom <= v.bottom + 0.5 && r.width > 100;
     });
     assert.ok(picture, what + ": the picture is cut");
     assert.deepEqual(problems, []);
