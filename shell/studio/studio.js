@@ -174,10 +174,10 @@ async function load(reload) {
   const files = [...folder.files.values()].map(({ path, bytes }) => ({ path, bytes }));
   const r = await call("load", { files, reload });
   folder.stageFile = r.stageFile;
+  // A new game keeps the pause, as a restart in the window does.
   if (r.started) {
     closeBox();
     showBar("");
-    setPaused(false);
   }
   showFindings(r.findings);
   if (!r.started) {

@@ -256,9 +256,9 @@ EMSCRIPTEN_KEEPALIVE const void* qw_decode_bitmap(const char* data, int length, 
 #ifdef QUENWICK_STUDIO
 // The studio's engine adds the window's tools for authors; player pages have none of them.
 
-// One tick whatever the clock (F6 while paused).
+// One tick while paused (F6), as the clock would run it: never while the game's Timer is off.
 EMSCRIPTEN_KEEPALIVE void qw_step() {
-    if (game) game->session.Tick();
+    if (game && game->session.form->Timer.Running()) game->session.Tick();
 }
 
 // What the debug view shows now, as JSON (shell/author/DebugShapes.h); mouse: map coordinates,
