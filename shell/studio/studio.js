@@ -66,6 +66,7 @@ gunzip(takeData("engine-wasm")).then((bytes) => WebAssembly.compile(bytes))
   .then((module) => {
     send({ type: "engine", data: module });
     send({ type: "stage", data: null });  // no stage yet: the author opens one
+    performance.mark("quenwick-studio-ready");  // for the start-up benchmark
     engineReady.resolve();
   },
         (error) => failed(String(error.message ?? error)));
@@ -152,6 +153,7 @@ async function readKept(dir) {
 // Opens the files as the stage folder called name; kept: the folder's handle where the browser
 // lets the page keep it (watched, and saved into). Resolves when the stage is open.
 async function openFolder(files, name, kept = null) {
+  performance.mark("quenwick-studio-open");  // for the benchmark
   await ready;
   stopWatch();
   folder.name = name;
@@ -166,6 +168,7 @@ async function openFolder(files, name, kept = null) {
   $("reload").hidden = kept !== null || !$("reload").dataset.canPick;
   $("welcome").hidden = true;
   if (kept) startWatch();
+  performance.mark("quenwick-first-frame");
   return r;
 }
 
@@ -843,6 +846,7 @@ function listen() {
   button("open-input", () => input.click());
   button("reload", () => input.click());
   input.addEventListener("change", async () => {
+    performance.mark("quenwick-studio-picked");
     const list = [...input.files].map((file) => ({ file, path: file.webkitRelativePath || file.name }));
     input.value = "";
     if (list.length === 0) return;
