@@ -3,11 +3,13 @@
 // exported demo page takes to its first frame in headless Chromium from file:// against the
 // native window's first paint (under Xvfb), the page's weight against the demo folder, and the
 // cost of a frame of a 4096 x 4096 map in the page (the engine's step in its worker: the tick and
-// what changed of the picture; then the page's drawing of it).
+// what changed of the picture; then the page's drawing of it); and the studio: its weight, its
+// start with the demo folder against the demo page's, and an apply of an edit.
 //
 //   node bench/web_bench.mjs build/quenwick [ROUNDS]     (after npm ci --prefix tests/web)
 import { execSync, spawnSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, writeFileSync, statSync, readdirSync, rmSync } from "node:fs";
+import { mkdtempSync, mkdirSync, writeFileSync, statSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { gzipSync } from "node:zlib";
 import { tmpdir } from "node:os";
 import { join, resolve, dirname } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
@@ -157,5 +159,51 @@ for (let r = 0; r < rounds; ++r) {
 show("4096 x 4096: the engine's step (tick, changes)", step, " ms");
 show("4096 x 4096: the page's drawing", drawn, " ms");
 show("4096 x 4096: a frame in all", frame, " ms");
+await bigPage.close();
+
+// The studio: its file's weight; opening the demo folder to its first frame (the page ready, then
+// the folder picked to its first frame) against the exported demo page's first frame, in
+// interleaved rounds; an apply of an edited Stage4.dat to the new first frame, findings shown.
+const studioFile = join(dirname(quenwick), "web", "studio.html");
+const studioBytes = statSync(studioFile).size;
+console.log(`studio.html ${studioBytes} bytes (${fmt(studioBytes / (1 << 20))} MiB; at most 2 MiB)`);
+const gz = (f) => gzipSync(readFileSync(join(dirname(quenwick), "web", f)), { level: 9 }).length;
+const toolsBytes = Math.ceil((gz("quenwick-studio-engine.wasm") - gz("quenwick-engine.wasm")) / 3) * 4;
+console.log(`the player engine with the authoring tools added would make the demo page ${pageBytes + toolsBytes} bytes: ` +
+            `${fmt((pageBytes + toolsBytes) / demoBytes)}x the demo folder (at most 0.4)`);
+const studioOpen = [], exportedOpen = [], studioRatio = [], applyMs = [];
+const demoText = readFileSync(join(demo, "Stage4.dat"), "utf8");
+for (let r = 0; r < rounds; ++r) {
+  const exported = await browser.newPage();
+  await exported.goto(demoPage);
+  await exported.waitForFunction(() => performance.getEntriesByName("quenwick-first-frame").length > 0);
+  const e = await exported.evaluate(() => performance.getEntriesByName("quenwick-first-frame")[0].startTime);
+  await exported.close();
+  const studio = await browser.newPage({ viewport: { width: 1366, height: 768 } });
+  await studio.goto(pathToFileURL(studioFile).href);
+  await studio.evaluate(() => window.quenwick.ready);
+  await studio.setInputFiles("#folder-input", demo);
+  await studio.waitForFunction(() => performance.getEntriesByName("quenwick-first-frame").length > 0);
+  const s = await studio.evaluate(() => {
+    const at = (name) => performance.getEntriesByName(name)[0].startTime;
+    return at("quenwick-studio-ready") + at("quenwick-first-frame") - at("quenwick-studio-picked");
+  });
+  studioOpen.push(s);
+  exportedOpen.push(e);
+  studioRatio.push(s / e);
+  for (let k = 0; k < 5; ++k) {
+    const text = demoText.replace("Pos,330,440", `Pos,${330 + k},440`);
+    applyMs.push(await studio.evaluate(async (t) => {
+      const t0 = performance.now();
+      await window.quenwick.studio.apply(t);
+      return performance.now() - t0;
+    }, text));
+  }
+  await studio.close();
+}
+show("exported demo page to its first frame", exportedOpen, " ms");
+show("studio: ready, then the demo folder to its first frame", studioOpen, " ms");
+show("studio open / exported page", studioRatio);
+show("studio: apply an edit of the demo to the new first frame, findings shown", applyMs, " ms");
 await browser.close();
 rmSync(work, { recursive: true, force: true });

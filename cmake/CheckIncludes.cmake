@@ -5,7 +5,7 @@
 
 # A room: a folder (or a file) and the rooms it may include from, itself always among them.
 cmake_policy(VERSION 3.25)
-set(rooms platform core host author installed headless window web)
+set(rooms platform core host author installed headless window web studio)
 set(platform_paths shell/platform/)
 set(core_paths game/ chara/ script/ play/)
 set(host_paths shell/host/)
@@ -14,6 +14,7 @@ set(installed_paths shell/Installed.)
 set(headless_paths shell/headless/)
 set(window_paths shell/window/)
 set(web_paths shell/web/)
+set(studio_paths shell/studio/)
 
 set(platform_may platform)
 set(core_may core platform)
@@ -23,6 +24,7 @@ set(installed_may installed core platform)
 set(headless_may headless host core platform)
 set(window_may window host author core platform)
 set(web_may web host author core platform)
+set(studio_may studio host author core platform)
 
 # The room of a path from the root, or "" for a path of no room (the program's entry, tests).
 function(room_of path out)

@@ -12,6 +12,11 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdlib>
 
 #include "shell/Installed.h"
 #include "game/MainForm.h"
@@ -26,6 +31,26 @@
 #include "shell/window/Window.h"
 
 namespace {
+
+// Runs a program found on the PATH with its output let go; its exit status, or -1 when it cannot
+// be started.
+int RunQuietly(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 const char* kUsage =
     "usage: quenwick [options] [STAGE_DIR]\n"
@@ -54,6 +79,8 @@ const char* kUsage =
     "  --replay FILE   with --export-web: the page plays the input FILE from the start, at the\n"
     "                  game's pace, until the player takes over the keys\n"
     "  --new DIR       write a small playable starter stage into DIR (new or empty)\n"
+    "  --studio        open the studio (make, test and share stages in the browser) in the\n"
+    "                  user's browser, or print its file's path where there is none\n"
     "  -h, --help      show this help and exit\n"
     "  --version       show the version and exit\n"
     "\n"
@@ -92,6 +119,7 @@ struct Request {
     bool headless = false;
     bool check = false;
     bool watch = false;
+    bool studio = false;
     std::optional<std::string> ticks, input, dump, shot, gif, scale, record, exportWeb, replay, newStage, title, stageDir, format;
 };
 
@@ -100,6 +128,7 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args
     const std::pair<const char*, bool Request::*> flags[] = {
         {"--help", &Request::help},         {"-h", &Request::help},         {"--version", &Request::version},
         {"--headless", &Request::headless}, {"--check", &Request::check},   {"--watch", &Request::watch},
+        {"--studio", &Request::studio},
     };
     const std::pair<const char*, std::optional<std::string> Request::*> valued[] = {
         {"--ticks", &Request::ticks}, {"--input", &Request::input},   {"--dump", &Request::dump},
@@ -143,6 +172,11 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args
     if (r.exportWeb && (r.headless || r.check || r.watch || r.scale || r.record))
         return "--export-web goes alone, with a STAGE_DIR, --title and --replay at the most";
     if (r.title && !r.exportWeb) return "--title needs --export-web";
+    if (r.studio && r.stageDir)
+        return "--studio opens the studio in the browser, and a page cannot be handed a folder: open " + *r.stageDir +
+               " in the studio (Open folder, or drop it on the page)";
+    if (r.studio && (r.headless || r.check || r.watch || r.scale || r.record || r.exportWeb || r.newStage || r.title))
+        return "--studio goes alone";
     if (r.newStage && (r.headless || r.check || r.watch || r.scale || r.record || r.exportWeb || r.stageDir))
         return "--new DIR goes alone";
     return std::nullopt;
@@ -204,6 +238,34 @@ std::optional<std::string> ReadInputFile(const std::string& file, std::string& c
     }
     if (in.bad()) return "cannot read " + file + ": it cannot be read";
     return std::nullopt;
+}
+
+// Opens the studio file in the user's browser with xdg-open; where no browser can be started (no
+// display, no xdg-open, or it fails), prints the file's path for the user to open.
+int OpenStudio() {
+    namespace fs = std::filesystem;
+#if QUENWICK_WEB
+    const std::optional<fs::path> engine = FindWebEngine();
+    std::error_code ec;
+    if (!engine || !fs::exists(*engine / "studio.html", ec))
+        return UsageError("the studio is not where this program looks for it (web/ beside the program, or "
+                          "share/quenwick/web): build it again");
+    const std::string file = fs::absolute(*engine / "studio.html").lexically_normal().string();
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0')) {
+        if (const int status = RunQuietly({"xdg-open", file}); status == 0) {
+            std::printf("quenwick: the studio opens in your browser: %s\n", file.c_str());
+            return 0;
+        }
+    }
+    std::fprintf(stderr, "quenwick: no browser could be started here; open this file in one:\n");
+    std::printf("%s\n", file.c_str());
+    return 0;
+#else
+    return UsageError("this build has no studio: configure it with -DQUENWICK_WEB=ON (which needs Debian's emscripten "
+                      "package) and build again");
+#endif
 }
 
 // A file name given to an option, taken relative to the folder where the program started.
@@ -280,6 +342,7 @@ int main(int argc, char** argv) {
         }
     }
     if (r.newStage) return WriteStarterStage(*r.newStage);
+    if (r.studio) return OpenStudio();
     if (r.stageDir)
         if (const auto error = EnterStageDir(*r.stageDir)) return UsageError(*error);
 

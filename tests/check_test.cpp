@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -343,6 +345,21 @@ TEST(CheckCommand, FindingsAsJsonAreTheLinesFindings) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"--format=json", clean.Path().string()}, {"--check", "--format=yaml", clean.Path().string()}})
         EXPECT_EQ(RunProgram(args).status, 2);
+}
+
+// The studio's browser test holds the page's findings to the program's on these stages: with
+// QW_WRITE_CHECK_STAGES=DIR, each case's stage is written into DIR/NAME as the test above writes it.
+TEST(CheckCase, WritesItsStagesForTheBrowserTest) {
+    const char* out = std::getenv("QW_WRITE_CHECK_STAGES");
+    if (out == nullptr) GTEST_SKIP() << "QW_WRITE_CHECK_STAGES names no folder";
+    for (const Case& c : kCases) {
+        TempDir dir;
+        WriteArt(dir);
+        if (c.stage != nullptr) dir.WriteStage(std::string("/Start\nBack,back.bmp\nData,map.bmp\n") + c.stage);
+        const fs::path to = fs::path(out) / c.name;
+        fs::create_directories(to);
+        fs::copy(dir.Path(), to, fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+    }
 }
 
 }  // namespace

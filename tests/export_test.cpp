@@ -335,4 +335,48 @@ TEST_F(ExportCli, APageTooLargeForPhonesIsWrittenWithAWarning) {
     EXPECT_GT(fs::file_size(dir.Path() / "out" / "index.html"), 32u << 20);
 }
 
+// --studio opens studio.html with xdg-open where there is a display, and prints its path where no
+// browser can be started; a STAGE_DIR with it is a usage error.
+TEST_F(ExportCli, StudioOpensInTheBrowserOrPrintsItsPath) {
+    if (!QUENWICK_WEB) GTEST_SKIP() << "this build has no studio";
+    const fs::path studio = fs::path(QUENWICK_BINARY).parent_path() / "web" / "studio.html";
+    const std::string path = fs::weakly_canonical(studio).string();
+    ASSERT_TRUE(fs::exists(studio));
+    // A stand-in for xdg-open that notes what it was asked to open and exits with $XDG_STATUS.
+    const fs::path bin = dir.Path() / "bin";
+    fs::create_directory(bin);
+    WriteFile(bin / "xdg-open", "#!/bin/sh\necho \"$1\" > \"$XDG_NOTE\"\nexit \"${XDG_STATUS:-0}\"\n");
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const std::string note = (dir.Path() / "opened").string();
+    const std::string pathVar = "PATH=" + bin.string() + ":" + std::getenv("PATH");
+    struct Case {
+        const char* what;
+        std::vector<std::string> env;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"a display: the browser opens it", {"DISPLAY=:9", "WAYLAND_DISPLAY", pathVar, "XDG_NOTE=" + note}, true},
+        {"Wayland only", {"DISPLAY", "WAYLAND_DISPLAY=wayland-0", pathVar, "XDG_NOTE=" + note}, true},
+        {"xdg-open fails", {"DISPLAY=:9", pathVar, "XDG_NOTE=" + note, "XDG_STATUS=3"}, false},
+        {"no display", {"DISPLAY", "WAYLAND_DISPLAY", pathVar, "XDG_NOTE=" + note}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(note);
+        const ProgramResult r = RunProgram({"--studio"}, RunOptions{.env = c.env});
+        EXPECT_EQ(r.status, 0) << r.err;
+        if (c.opened) {
+            EXPECT_EQ(ReadAll(note), path + "\n");
+            EXPECT_EQ(r.out, "quenwick: the studio opens in your browser: " + path + "\n");
+        } else {
+            EXPECT_EQ(r.out, path + "\n");
+            EXPECT_NE(r.err.find("open this file in one"), std::string::npos) << r.err;
+        }
+    }
+    const ProgramResult folder = RunProgram({"--studio", stage.string()});
+    EXPECT_EQ(folder.status, 2);
+    EXPECT_NE(folder.err.find("a page cannot be handed a folder"), std::string::npos) << folder.err;
+    EXPECT_EQ(RunProgram({"--studio", "--headless"}).status, 2);
+}
+
 }  // namespace

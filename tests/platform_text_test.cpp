@@ -57,6 +57,22 @@ TEST(DecodeForDisplay, KeepsUtf8AndDecodesCodePage932) {
     for (const auto& c : cases) EXPECT_EQ(DecodeForDisplay(c.bytes), c.text) << c.what;
 }
 
+// The studio saves a Shift-JIS stage file with this: each decoded text encodes back to its bytes,
+// and a character the code page lacks is named by its place.
+TEST(EncodeCp932, EncodesWhatDecodesAndNamesWhatItCannot) {
+    const std::string bytes[] = {"\x83\x5C\\\x83\x5C", "\x82\xA0\x8A\xBF", "\xB1\xDF\x83\x5C", "\x82\x60\x82\x81",
+                                 "\x87\x40\x83\x5C", "\x1A\x1C\x7F\x83\x5C", "Pos,1,2\r\n", ""};
+    for (const std::string& b : bytes) EXPECT_EQ(EncodeCp932(DecodeForDisplay(b)), b) << DecodeForDisplay(b);
+    // A character with two encodings (APPROXIMATELY EQUAL OR THE IMAGE OF: 81E0, and 8790 in NEC's
+    // row 13) takes the first.
+    EXPECT_EQ(EncodeCp932("\xE2\x89\x92"), "\x81\xE0");
+    std::size_t at = 99;
+    EXPECT_EQ(EncodeCp932("ab\xE3\x82\xBD\xF0\x9F\x99\x82c", &at), std::nullopt);  // an emoji
+    EXPECT_EQ(at, 5u);
+    EXPECT_EQ(EncodeCp932("\xEA\xB0\x80", &at), std::nullopt);  // Hangul
+    EXPECT_EQ(at, 0u);
+}
+
 TEST(DecodeForDisplay, EachUndecodableByteOrPairBecomesOneReplacement) {
     const std::string fffd = "\xEF\xBF\xBD";
     const DecodeCase cases[] = {

@@ -7,15 +7,13 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "shell/Installed.h"
 #include "shell/author/CarriedFiles.h"
-#include "shell/author/Sha256.h"
+#include "shell/author/PlayerPage.h"
 #include "shell/platform/Files.h"
 #include "shell/platform/Text.h"
 
@@ -23,103 +21,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Marks a page this program wrote, so that exporting again may replace it.
-constexpr const char* kGeneratorMark = "<meta name=\"generator\" content=\"quenwick --export-web\">";
 constexpr const char* kPage = "index.html";
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "quenwick: %s\n", message.c_str());
     return 2;
-}
-
-// Reads at most limit bytes of a file; false when it cannot be read or holds more.
-bool ReadWhole(const fs::path& file, std::string& bytes, std::uintmax_t limit = UINTMAX_MAX) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    bytes = s.str();
-    return !in.bad() && bytes.size() <= limit;
-}
-
-void PutLe32(std::string& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-// gzip, which the browser's DecompressionStream reads.
-std::string Gzip(const std::string& bytes) {
-    z_stream z{};
-    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) return {};
-    std::string out(deflateBound(&z, bytes.size()), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    z.avail_in = static_cast<uInt>(bytes.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    const int rc = deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return rc == Z_STREAM_END ? out : std::string();
-}
-
-std::string Base64(std::string_view bytes) {
-    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const std::uint32_t v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                                static_cast<unsigned char>(bytes[i + 2]);
-        for (int k = 3; k >= 0; --k) out += kDigits[(v >> (6 * k)) & 63];
-    }
-    if (i < bytes.size()) {
-        std::uint32_t v = static_cast<unsigned char>(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        out += kDigits[(v >> 18) & 63];
-        out += kDigits[(v >> 12) & 63];
-        out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
-// Text for an HTML element or attribute.
-std::string EscapeHtml(std::string_view text) {
-    std::string out;
-    for (char ch : text) {
-        switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += ch;
-        }
-    }
-    return out;
-}
-
-bool Replace(std::string& text, const std::string& placeholder, const std::string& with) {
-    const std::size_t at = text.find(placeholder);
-    if (at == std::string::npos) return false;
-    text.replace(at, placeholder.size(), with);
-    return true;
-}
-
-// The policy the page runs under: only its own script (by its hash), its WebAssembly and its
-// worker (made from a blob: URL); nothing loaded from anywhere. The template's one script element
-// without attributes is the page's script; the others hold data and are never run. Empty when the
-// template has no such script.
-std::string ContentSecurityPolicy(const std::string& page) {
-    const std::string open = "<script>";
-    const std::size_t start = page.find(open);
-    if (start == std::string::npos) return {};
-    const std::size_t end = page.find("</script>", start);
-    if (end == std::string::npos) return {};
-    const auto hash = Sha256(std::string_view(page).substr(start + open.size(), end - start - open.size()));
-    return "default-src 'none'; script-src 'sha256-" +
-           Base64(std::string_view(reinterpret_cast<const char*>(hash.data()), hash.size())) +
-           "' 'wasm-unsafe-eval'; worker-src blob:; style-src 'unsafe-inline'; img-src data: blob:; base-uri 'none'; "
-           "form-action 'none'";
 }
 
 // Whether outDir may be written: it does not exist yet, is empty, or holds only an earlier export
@@ -131,28 +37,10 @@ std::optional<std::string> CheckOutFolder(const fs::path& outDir) {
     for (fs::directory_iterator it(outDir, ec), end; !ec && it != end; it.increment(ec)) {
         if (IsLeftoverOfWrite(it->path(), outDir / kPage)) continue;
         std::string page;
-        if (it->path().filename() != kPage || !ReadWhole(it->path(), page) || page.find(kGeneratorMark) == std::string::npos)
+        if (it->path().filename() != kPage || !ReadFileUpTo(it->path(), page) || page.find(kGeneratorMark) == std::string::npos)
             return outDir.string() + " is not empty and holds no earlier export: name an empty or new folder";
     }
     if (ec) return "cannot read " + outDir.string() + ": " + ec.message();
-    return std::nullopt;
-}
-
-// The files packed as the page reads them: "QWS1", then for each its name and its bytes, each
-// after its length (32 bits, little-endian). A name that ends with "/" is a folder.
-std::optional<std::string> Pack(const std::vector<CarriedFile>& files, std::string& archive) {
-    archive = "QWS1";
-    for (const CarriedFile& f : files) {
-        std::string bytes;
-        if (!f.name.ends_with("/") && !ReadWhole(f.disk, bytes, kMaxCarriedBytes))
-            return "cannot read " + f.disk.string();
-        PutLe32(archive, static_cast<std::uint32_t>(f.name.size()));
-        archive += f.name;
-        PutLe32(archive, static_cast<std::uint32_t>(bytes.size()));
-        archive += bytes;
-        if (archive.size() > kMaxCarriedBytes + (std::uintmax_t{1} << 20))
-            return "the stage's files came to more than 256 MiB while they were read: too much for a web page";
-    }
     return std::nullopt;
 }
 
@@ -174,6 +62,20 @@ std::optional<std::string> WritePage(const fs::path& outDir, const std::string& 
 
 }  // namespace
 
+std::string Gzip(const std::string& bytes) {
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    std::string out(deflateBound(&z, bytes.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return rc == Z_STREAM_END ? out : std::string();
+}
+
 std::optional<fs::path> FindWebEngine() {
     std::error_code ec;
     for (const fs::path& dir : {ProgramFolder() / "web", InstalledDataFolder() / "web"})
@@ -188,25 +90,19 @@ int ExportWeb(const fs::path& outDir, const fs::path& engineDir, const std::opti
     if (!carried.refusal.empty()) return Fail(carried.refusal);
 
     std::string page, engineJs, engineWasm;
-    if (!ReadWhole(engineDir / "page.html", page) || !ReadWhole(engineDir / "quenwick-engine.js", engineJs) ||
-        !ReadWhole(engineDir / "quenwick-engine.wasm", engineWasm))
+    if (!ReadFileUpTo(engineDir / "page.html", page) || !ReadFileUpTo(engineDir / "quenwick-engine.js", engineJs) ||
+        !ReadFileUpTo(engineDir / "quenwick-engine.wasm", engineWasm))
         return Fail("cannot read the web engine in " + engineDir.string());
     std::string archive;
-    if (const auto problem = Pack(carried.files, archive)) return Fail(*problem);
+    if (const auto problem = PackCarriedFiles(carried.files, archive)) return Fail(*problem);
 
-    // The engine's script inside the page's script element: no "</script" may end it early.
-    for (std::size_t at = engineJs.find("</script"); at != std::string::npos; at = engineJs.find("</script", at + 2))
-        engineJs.replace(at, 2, "<\\/");
     const std::string wasm = Gzip(engineWasm);
     const std::string stage = Gzip(archive);
     if (wasm.empty() || stage.empty()) return Fail("cannot compress the page's content");
-    const std::string policy = ContentSecurityPolicy(page);
     const std::string pageTitle = title ? *title : DecodeForDisplay(fs::current_path().filename().string());
-    if (policy.empty() || !Replace(page, "@@QUENWICK_CSP@@", policy) ||
-        !Replace(page, "@@QUENWICK_TITLE@@", EscapeHtml(pageTitle)) || !Replace(page, "/*@@QUENWICK_ENGINE@@*/", engineJs) ||
-        !Replace(page, "@@QUENWICK_WASM@@", Base64(wasm)) || !Replace(page, "@@QUENWICK_STAGE@@", Base64(stage)) ||
-        !Replace(page, "@@QUENWICK_REPLAY@@", replay ? Base64(*replay) : std::string()))
-        return Fail("the page's template in " + engineDir.string() + " is damaged");
+    const std::optional<std::string> filled = FillPlayerPage(std::move(page), std::move(engineJs), wasm, stage, pageTitle, replay);
+    if (!filled) return Fail("the page's template in " + engineDir.string() + " is damaged");
+    page = *filled;
 
     if (const auto problem = WritePage(outDir, page)) return Fail(*problem);
 

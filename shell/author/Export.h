@@ -10,6 +10,9 @@
 // Above this size a page may be too large for a phone's browser: the export warns.
 constexpr std::uintmax_t kPhonePageBytes = std::uintmax_t{32} << 20;
 
+// gzip at the best compression, which the browser's DecompressionStream reads; empty when zlib fails.
+std::string Gzip(const std::string& bytes);
+
 // Where the built engine and the page's template are: beside the program in the build tree
 // (web/), or installed under share/quenwick/web; none when neither holds them.
 std::optional<std::filesystem::path> FindWebEngine();

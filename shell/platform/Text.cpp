@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <iterator>
+#include <unordered_map>
 
 #include "QuenwickTextTables.h"
 
@@ -209,5 +210,44 @@ std::string FoldUtf8(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     ForEachUtf8(utf8, [&](char32_t c) { AppendUtf8(out, FoldCodePoint(c)); });
+    return out;
+}
+
+std::optional<std::string> EncodeCp932(std::string_view utf8, std::size_t* unencodable) {
+    // The code page's characters by code point, the first encoding of each kept; made once.
+    static const std::unordered_map<char32_t, std::uint16_t> encodings = [] {
+        std::unordered_map<char32_t, std::uint16_t> m;
+        for (int b = 0; b < 0x80; ++b)
+            if (const char32_t c = texttables::kCp932Single[b]; c != 0) m.emplace(c, static_cast<std::uint16_t>(0x80 + b));
+        for (int lead = 0; lead < 60; ++lead) {
+            const int leadByte = lead < 31 ? 0x81 + lead : 0xE0 + lead - 31;
+            for (int trail = 0; trail < 189; ++trail)
+                if (const char32_t c = texttables::kCp932Pairs[lead * 189 + trail]; c != 0)
+                    m.emplace(c, static_cast<std::uint16_t>((leadByte << 8) | (0x40 + trail)));
+        }
+        return m;
+    }();
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t at = 0;
+    bool ok = true;
+    ForEachUtf8(utf8, [&](char32_t c) {
+        const std::size_t here = at;
+        at += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        if (!ok) return;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            return;
+        }
+        const auto it = encodings.find(c);
+        if (it == encodings.end()) {
+            ok = false;
+            if (unencodable != nullptr) *unencodable = here;
+            return;
+        }
+        if (it->second >= 0x100) out += static_cast<char>(it->second >> 8);
+        out += static_cast<char>(it->second & 0xFF);
+    });
+    if (!ok) return std::nullopt;
     return out;
 }

@@ -4,6 +4,7 @@
 // (the window, headless, the web page) decodes and folds alike.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,3 +33,9 @@ std::string FoldName(std::string_view name);
 
 // UTF-8 text (valid) with every character folded: equal results mean equal ignoring case.
 std::string FoldUtf8(std::string_view utf8);
+
+// Valid UTF-8 text encoded as code page 932, as the stage files of Windows machines are written
+// (the studio saves a Shift-JIS stage file so). A character with two encodings takes the first in
+// the code page's order. None when a character has no encoding in the code page; unencodable then
+// gets the offset of its first byte in utf8.
+std::optional<std::string> EncodeCp932(std::string_view utf8, std::size_t* unencodable = nullptr);

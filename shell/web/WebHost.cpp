@@ -22,6 +22,9 @@
 #include "shell/platform/Errors.h"
 #include "shell/platform/Keys.h"
 #include "shell/platform/Pixels.h"
+#ifdef QUENWICK_STUDIO
+#include "shell/author/DebugShapes.h"
+#endif
 
 // The page's side: shows a box (kind 0: the error box, 1: a message box) once the call returns;
 // details: what the error box tells the author beside its text.
@@ -310,5 +313,49 @@ EMSCRIPTEN_KEEPALIVE const void* qw_decode_bitmap(const char* data, int length, 
         return Hold(std::to_string(static_cast<int>(e.FailedCheck())) + " " + e.Cause());
     }
 }
+
+#ifdef QUENWICK_STUDIO
+// The studio's engine adds the window's tools for authors; player pages have none of them.
+
+// One tick while paused (F6), as the clock would run it: never while the game's Timer is off.
+EMSCRIPTEN_KEEPALIVE void qw_step() {
+    if (game && game->session.form->Timer.Running()) game->session.Tick();
+}
+
+// What the debug view shows now, as JSON (shell/author/DebugShapes.h); mouse: map coordinates,
+// hasMouse 0 when the pointer is off the picture.
+EMSCRIPTEN_KEEPALIVE const char* qw_debug_view(int hasMouse, int x, int y) {
+    if (!game) return "";
+    std::optional<std::pair<int, int>> mouse;
+    if (hasMouse) mouse = std::make_pair(x, y);
+    return Hold(DebugShapesJson(DebugShapesOf(*game->session.form, mouse)));
+}
+
+// The attribute map's areas, a byte a pixel (1 walk, 2 behind, 0 neither); size gets the map's
+// width and height (0 x 0 without a map).
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* qw_area_kinds(int* size) {
+    static std::vector<std::uint8_t> kinds;
+    size[0] = size[1] = 0;
+    kinds.clear();
+    if (!game || !game->session.form->FDataMap) return nullptr;
+    const TBitmap& map = *game->session.form->FDataMap;
+    kinds = AreaKinds(map);
+    size[0] = map.Width();
+    size[1] = map.Height();
+    return kinds.data();
+}
+
+// The picture the window shows now, at the map's size (F12, and the frames of a clip).
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* qw_shown_picture(int* size) {
+    if (!game) {
+        size[0] = size[1] = 0;
+        return nullptr;
+    }
+    const TfmMain& form = *game->session.form;
+    if (const TBitmap* shown = form.ShownPicture()) return Pixels(*shown, size);
+    game->picture = PictureInView(form);
+    return Pixels(game->picture, size);
+}
+#endif
 
 }  // extern "C"

@@ -1,5 +1,5 @@
-// The debug view: sprite rectangles labelled with their block names, hot points, contact circles,
-// area bottoms, the attribute map's areas tinted, and a text panel.
+// The debug view, painted: the shapes, labels and lines of shell/author/DebugShapes, with the
+// attribute map's areas tinted on request.
 #include "shell/window/DebugView.h"
 
 #include <QFontMetrics>
@@ -7,9 +7,7 @@
 #include <QPen>
 #include <algorithm>
 
-#include "chara/Chara.h"
-#include "game/Variable.h"
-#include "shell/platform/Text.h"
+#include "shell/author/DebugShapes.h"
 
 namespace {
 
@@ -18,75 +16,56 @@ namespace {
 constexpr double kFar = 1e6;
 double Near(double v) { return std::clamp(v, -kFar, kFar); }
 
-// The attribute map as a picture of translucent red where the player walks, blue where it walks
-// behind, and nothing elsewhere.
+QColor Colour(std::uint32_t rgb, int alpha = 255) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, alpha); }
+
+std::optional<std::pair<int, int>> MapPoint(std::optional<QPoint> mouse) {
+    if (!mouse) return std::nullopt;
+    return std::make_pair(mouse->x(), mouse->y());
+}
+
+// The attribute map's areas as a translucent picture in their tints.
 QImage AreaTint(const TBitmap& map) {
+    using namespace debugcolours;
+    const std::vector<std::uint8_t> kinds = AreaKinds(map);
     QImage tint(map.Width(), map.Height(), QImage::Format_ARGB32_Premultiplied);
+    const QRgb walk = Colour(kWalkTint, kWalkTintAlpha).rgba(), behind = Colour(kBehindTint, kBehindTintAlpha).rgba();
+    std::size_t at = 0;
     for (int y = 0; y < map.Height(); ++y) {
-        const std::uint32_t* in = map.ScanLine(y);
         auto* out = reinterpret_cast<QRgb*>(tint.scanLine(y));
-        for (int x = 0; x < map.Width(); ++x) {
-            const TColor c = in[x] & 0xFFFFFFu;
-            out[x] = c == clRed ? qPremultiply(qRgba(255, 0, 0, 96)) : c == clBlue ? qPremultiply(qRgba(0, 64, 255, 112)) : 0;
-        }
+        for (int x = 0; x < map.Width(); ++x, ++at)
+            out[x] = kinds[at] == 1 ? qPremultiply(walk) : kinds[at] == 2 ? qPremultiply(behind) : 0;
     }
     return tint;
 }
 
 }  // namespace
 
-QString CharaLabel(const TfmMain& form, std::size_t i) {
-    if (form.FVariable)
-        if (const auto name = form.FVariable->BlockNameOf(static_cast<std::int32_t>(i)))
-            return QString::fromStdString(DecodeForDisplay(*name));
-    return QString::number(i);
+// The time in view as the shared panel takes it.
+std::optional<DebugTime> ToDebugTime(const std::optional<TimeInView>& time) {
+    if (!time) return std::nullopt;
+    DebugTime t{time->tick, time->back, {}};
+    for (const QString& e : time->events) t.events.push_back(e.toStdString());
+    return t;
 }
 
-QString AttributeText(TColor c) {
-    const QString rgb = QStringLiteral("%1,%2,%3").arg(c & 0xFF).arg((c >> 8) & 0xFF).arg((c >> 16) & 0xFF);
-    if (c == clRed) return "red " + rgb + " walk";
-    if (c == clBlue) return "blue " + rgb + " behind";
-    return rgb + " wall";
-}
-
-const char* AttributeMeaning(TColor c) {
-    if (c == clRed) return "walk";
-    if (c == clBlue) return "behind";
-    return "wall";
-}
+QString CharaLabel(const TfmMain& form, std::size_t i) { return QString::fromStdString(CharaLabelOf(form, i)); }
 
 QStringList DebugViewLines(const TfmMain& form, std::optional<QPoint> mouse, const std::optional<TimeInView>& time) {
     QStringList lines;
-    if (!time) {
-        lines << QStringLiteral("tick %1").arg(form.TickCount);
-    } else {
-        lines << (time->back == 0 ? QStringLiteral("tick %1").arg(time->tick)
-                                  : QStringLiteral("tick %1, %2 back from %3").arg(time->tick).arg(time->back).arg(time->tick + time->back));
-        // A held key repeats many times a tick: the first few events, and how many more.
-        constexpr int kShown = 6;
-        if (!time->events.isEmpty())
-            lines << QStringLiteral("events: ") + time->events.mid(0, kShown).join(QStringLiteral(", ")) +
-                         (time->events.size() > kShown ? QStringLiteral(" and %1 more").arg(time->events.size() - kShown) : QString());
-    }
-    if (form.FPlayer != nullptr) lines << QStringLiteral("player %1,%2").arg(form.FPlayer->X).arg(form.FPlayer->Y);
-    if (mouse && form.FDataMap) {
-        const TColor c = form.FDataMap->Pixel(mouse->x(), mouse->y());
-        QString at = QStringLiteral("map %1,%2  ").arg(mouse->x()).arg(mouse->y());
-        if (c == clInvalid) at += QStringLiteral("outside the map (wall)");
-        else at += AttributeText(c);
-        lines << at;
-    }
+    for (const std::string& l : DebugPanelLines(form, MapPoint(mouse), ToDebugTime(time))) lines << QString::fromStdString(l);
     return lines;
 }
 
 void PaintDebugView(QPainter& painter, const TfmMain& form, int scale, QPoint offset, std::optional<QPoint> mouse,
                     bool tint, const std::optional<TimeInView>& time) {
+    using namespace debugcolours;
+    const DebugShapes shapes = DebugShapesOf(form, MapPoint(mouse), ToDebugTime(time));
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBrush(Qt::NoBrush);
     const auto at = [&](double x, double y) { return QPointF(Near(offset.x() + x * scale), Near(offset.y() + y * scale)); };
-    const auto pen = [](QColor colour, Qt::PenStyle style = Qt::SolidLine) {
-        QPen p(colour, 1, style);
+    const auto pen = [](std::uint32_t colour, Qt::PenStyle style = Qt::SolidLine) {
+        QPen p(Colour(colour), 1, style);
         p.setCosmetic(true);
         return p;
     };
@@ -97,37 +76,30 @@ void PaintDebugView(QPainter& painter, const TfmMain& form, int scale, QPoint of
         const TBitmap& map = *form.FDataMap;
         painter.drawImage(QRect(offset, QSize(map.Width() * scale, map.Height() * scale)), AreaTint(map));
     }
-    for (std::size_t i = 1; i < form.FCharas.size(); ++i) {
-        const TfmMain::TChara& c = *form.FCharas[i];
-        if (!c.Visible) continue;
-        // The sprite's rectangle, where Draw puts its cell.
-        painter.setPen(pen(QColor(0, 255, 0)));
-        const QPointF topLeft = at(c.DrawLeft(), c.DrawTop());
-        painter.drawRect(QRectF(topLeft, at(static_cast<double>(c.DrawLeft()) + c.CellWidth,
-                                            static_cast<double>(c.DrawTop()) + c.CellHeight)));
+    const QFontMetrics labelMetrics(painter.font());
+    for (const DebugSprite& s : shapes.sprites) {
+        painter.setPen(pen(kRectangle));
+        const QPointF topLeft = at(static_cast<double>(s.left), static_cast<double>(s.top));
+        painter.drawRect(QRectF(topLeft, at(static_cast<double>(s.left + s.width), static_cast<double>(s.top + s.height))));
         // The block's name on a dark tag at the rectangle's corner, readable over any picture.
-        const QString label = CharaLabel(form, i);
-        const QFontMetrics labelMetrics(painter.font());
+        const QString label = QString::fromStdString(s.label);
         const QRectF tag(topLeft, QSizeF(labelMetrics.horizontalAdvance(label) + 4, labelMetrics.height()));
-        painter.fillRect(tag, QColor(0, 0, 0, 150));
-        painter.setPen(pen(QColor(160, 255, 160)));
+        painter.fillRect(tag, Colour(kLabelBackground, kLabelBackgroundAlpha));
+        painter.setPen(pen(kLabel));
         painter.drawText(tag.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, label);
         // The line of the area's bottom: a character whose lower edge reaches it is out.
-        painter.setPen(pen(QColor(255, 160, 0), Qt::DashLine));
-        painter.drawLine(at(c.InLeft, c.InBottom), at(c.InRight, c.InBottom));
-        // The contact circle, around the centre that CentreDistance2 measures from.
-        if (c.Radius != 0) {
-            painter.setPen(pen(QColor(0, 200, 255)));
-            const TfmMain::TPoint centre = TfmMain::CentreOf(c);
-            const QPointF middle = at(centre.X, centre.Y);
-            const double r = std::min(kFar, std::abs(static_cast<double>(c.Radius)) * scale);
-            painter.drawEllipse(middle, r, r);
+        painter.setPen(pen(kAreaBottom, Qt::DashLine));
+        painter.drawLine(at(static_cast<double>(s.inLeft), static_cast<double>(s.inBottom)),
+                         at(static_cast<double>(s.inRight), static_cast<double>(s.inBottom)));
+        if (s.radius) {
+            painter.setPen(pen(kCircle));
+            const double r = std::min(kFar, static_cast<double>(*s.radius) * scale);
+            painter.drawEllipse(at(static_cast<double>(*s.circleX), static_cast<double>(*s.circleY)), r, r);
         }
-        // The hot point: the character's position.
-        painter.setPen(pen(QColor(255, 0, 255)));
-        const QPointF hot = at(c.X, c.Y);
-        painter.drawLine(hot - QPointF(4, 0), hot + QPointF(4, 0));
-        painter.drawLine(hot - QPointF(0, 4), hot + QPointF(0, 4));
+        painter.setPen(pen(kHotPoint));
+        const QPointF hot = at(static_cast<double>(s.hotX), static_cast<double>(s.hotY));
+        painter.drawLine(hot - QPointF(kHotPointArm, 0), hot + QPointF(kHotPointArm, 0));
+        painter.drawLine(hot - QPointF(0, kHotPointArm), hot + QPointF(0, kHotPointArm));
     }
 
     painter.setClipping(false);
@@ -137,7 +109,7 @@ void PaintDebugView(QPainter& painter, const TfmMain& form, int scale, QPoint of
     for (const QString& l : lines) width = std::max(width, metrics.horizontalAdvance(l));
     const int lineHeight = metrics.height();
     const QRect panel(4, 4, width + 8, lineHeight * static_cast<int>(lines.size()) + 6);
-    painter.fillRect(panel, QColor(0, 0, 0, 170));
+    painter.fillRect(panel, Colour(kPanelBackground, kPanelAlpha));
     painter.setPen(Qt::white);
     for (int k = 0; k < lines.size(); ++k)
         painter.drawText(QPoint(panel.left() + 4, panel.top() + 3 + metrics.ascent() + k * lineHeight), lines[k]);

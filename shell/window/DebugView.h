@@ -1,5 +1,5 @@
-// The debug view (F3): the geometry the game works with, drawn over the window's picture only,
-// with the attribute map's walkable and behind areas tinted on request.
+// The debug view (F3), drawn over the window's picture only: what shell/author/DebugShapes works
+// out (the same shapes and words the studio draws), with QPainter.
 #pragma once
 
 #include <QPainter>
@@ -9,12 +9,6 @@
 #include <optional>
 
 #include "game/MainForm.h"
-
-// What an attribute-map colour means to the player's step: "walk", "behind" or "wall".
-const char* AttributeMeaning(TColor c);
-// The colour as the authors' guide writes colours, with its meaning: "red 255,0,0 walk",
-// "blue 0,0,255 behind", "0,128,0 wall".
-QString AttributeText(TColor c);
 
 // A character's label in the view: its block name as the registry gives it, else its index.
 QString CharaLabel(const TfmMain& form, std::size_t i);

@@ -17,86 +17,14 @@ import { gunzipSync } from "node:zlib";
 import { pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
 import { bmp16, bmp24, bmpRle8 } from "./bitmaps.mjs";
+import { RED, BLUE, GREEN, YELLOW, GREY, testStages } from "./stages.mjs";
+import { CHROMIUM, CHROMIUM_ARGS, writeStage, programRunner, differingPixels, carriedBy } from "./common.mjs";
 
 const [quenwick, sourceDir, bmpDecode] = process.argv.slice(2).map((p) => resolve(p));
 if (!quenwick || !sourceDir || !bmpDecode) throw new Error("usage: node web_test.mjs QUENWICK_BINARY SOURCE_DIR BMP_DECODE");
 const work = mkdtempSync(join(tmpdir(), "quenwick-web-"));
-const CHROMIUM = process.env.QUENWICK_CHROMIUM || "/usr/bin/chromium";
-// As root, in a machine without network: no sandbox, and none of Chromium's own connections.
-const CHROMIUM_ARGS = ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-  "--disable-background-networking", "--disable-component-update", "--disable-sync"];
-
+const { run, nativeRun } = programRunner(quenwick, work);
 // ---- Fixtures: bitmaps and stage folders made by code ----
-
-const RED = 0xff0000, BLUE = 0x0000ff, GREEN = 0x00ff00, YELLOW = 0xffff00, GREY = 0x808080;
-
-// Stages by name: files to write (name -> Buffer or string), and the runs to compare both ways.
-function testStages() {
-  const walkMap = bmp24(96, 64, (x, y) => (x > 70 ? GREEN : y < 20 ? BLUE : RED));
-  const back = bmp24(96, 64, (x, y) => ((x >> 3) + (y >> 3)) % 5 === 0 ? YELLOW : 0x30a040 + (x & 7));
-  const sheet = bmp24(64, 32, (x, y) => ((x - 8) % 16) ** 2 + ((y % 16) - 8) ** 2 < 40 ? 0x2040c0 + x : YELLOW);
-  return {
-    walk: {
-      files: {
-        "Stage4.dat": "/Chr Player\nImage,hero.bmp,16,16\nPos,20,40\nMotion,0,1,2,3\nRadius,5\nOnShift,\"Length,3\"\n" +
-          "OnNoShift,\"Length,8\"\n/Chr Ball\nImage,hero.bmp,16,16\nPos,60,10\nType,Fall\nLength,2\nRadius,6\n" +
-          "OnOut,\"Pos,60,0\"\nOnTouch,\"Player.Pos,20,40\"\nMotion,1,2\n/Start\nBack,back.bmp\nData,map.bmp\n",
-        "map.bmp": walkMap, "back.bmp": back, "hero.bmp": sheet,
-      },
-      runs: [
-        { ticks: 0 },
-        { ticks: 30 },
-        { ticks: 24, input: "0 keydown Right\n5 keyup Right\n6 keydown Up\n9 keydown Shift\n12 keyup Shift\n14 keyup Up\n" +
-          "15 click 30 30\n16 click 5 5 right\n18 menu\n19 keydown Down\n" },
-        { input: "0 keydown Right\n3 keyup Right\n# ticks 7\n" },
-        { ticks: 3, input: "0 keydown Right\n9 keyup Right\n" },
-        { ticks: 4, input: "0 keydown Right\n2 jump\n" },
-      ],
-    },
-    failing: {
-      files: {
-        "Stage4.dat": "/Chr Player\nPos,4,4\nType,Stop\nMotion,0\nOnEnd,\"Back,missing.bmp\"\n/Start\nData,map.bmp\n",
-        "map.bmp": walkMap,
-      },
-      runs: [{ ticks: 3 }, { ticks: 2, input: "1 click 2 3\n" }],
-    },
-    // Pictures the reader refuses, each for its own reason: the same boxes and lines both ways.
-    // One fails the load; the others fail in handlers, one of them on every tick.
-    "refused picture at the start": {
-      files: {
-        "Stage4.dat": "/Chr Player\nPos,10,10\n/Start\nData,map.bmp\nBack,bits.bmp\n",
-        "map.bmp": walkMap,
-        "bits.bmp": (() => { const b = bmp24(8, 8, () => RED); b.writeUInt16LE(7, 28); return b; })(),
-      },
-      runs: [{ ticks: 2 }],
-    },
-    "refused pictures in handlers": {
-      files: {
-        "Stage4.dat": "/Chr Player\nPos,10,10\nOnShift,\"Length,3\"\nOnNoShift,\"Back,cut.bmp\"\n" +
-          "/Chr Ball\nImage,map.bmp,8,8\nPos,60,10\nMotion,0\nOnEnd,\"Back,huge.bmp\"\n/Start\nData,map.bmp\n",
-        "map.bmp": walkMap,
-        "huge.bmp": (() => { const b = bmp24(8, 8, () => RED); b.writeInt32LE(40000, 18); return b; })(),
-        "cut.bmp": bmp24(32, 32, () => BLUE).subarray(0, 300),
-      },
-      runs: [{ ticks: 3 }, { ticks: 5, input: "1 keydown Shift\n2 keyup Shift\n3 keydown Right\n4 keyup Right\n" }],
-    },
-    "names and pictures": {
-      files: {
-        // Shift-JIS names: a Greek block in two letter cases, a file named in katakana.
-        "Stage4.dat": Buffer.concat([
-          Buffer.from("/Chr Player\nPos,10,10\n/Evt ", "latin1"), Buffer.from([0x83, 0x9f]),
-          Buffer.from("\nPos,50,30\nImage,", "latin1"), Buffer.from([0x83, 0x5c]),
-          Buffer.from(".BMP,8,8\n/Start\nData,map.bmp\nBack,Back16.bmp\nPlayer.", "latin1"), Buffer.from([0x83, 0xbf]),
-          Buffer.from("\nplayer.image,rle.bmp,4,4\n", "latin1")]),
-        "map.bmp": walkMap,
-        "back16.bmp": bmp16(96, 64, (x, y) => (x < 30 ? 0xffffff : (x * 4) << 16 | (y * 4) << 8)),
-        "rle.bmp": bmpRle8(8, 8, [0x00ffff, 0xff0000], (x, y) => (x + y) % 3 === 0 ? 1 : 0),
-        "ソ.bmp": bmp24(16, 16, (x, y) => (x + y) % 2 ? 0xff00ff : 0x00ffff),
-      },
-      runs: [{ ticks: 2 }],
-    },
-  };
-}
 
 // The folder of one of the test stages, written on first use.
 function stageOf(name) {
@@ -105,38 +33,10 @@ function stageOf(name) {
   return dir;
 }
 
-function writeStage(dir, files) {
-  mkdirSync(dir, { recursive: true });
-  for (const [name, content] of Object.entries(files)) writeFileSync(join(dir, name), content);
-}
-
-function run(args, options = {}) {
-  const r = spawnSync(quenwick, args, { encoding: "buffer", env: { ...process.env, QT_QPA_PLATFORM: "offscreen" }, ...options });
-  return { status: r.status, stdout: r.stdout.toString("utf8"), stderr: r.stderr.toString("utf8") };
-}
-
 function exportPage(stageDir, outDir) {
   const r = run(["--export-web", outDir, stageDir]);
   assert.equal(r.status, 0, r.stderr);
   return pathToFileURL(join(outDir, "index.html")).href;
-}
-
-// The native headless run of a stage as the page's test interface describes it: started inside
-// the stage folder, the input file named "input".
-function nativeRun(stageDir, { ticks, input }) {
-  const shot = join(work, "native.png");
-  const args = ["--headless", "--dump", "-", "--shot", shot];
-  rmSync(shot, { force: true });
-  rmSync(join(stageDir, "input"), { force: true });
-  if (ticks !== undefined) args.push("--ticks", String(ticks));
-  if (input !== undefined) {
-    writeFileSync(join(stageDir, "input"), input);
-    args.push("--input", "input");
-  }
-  const r = run(args, { cwd: stageDir });
-  rmSync(join(stageDir, "input"), { force: true });
-  const picture = existsSync(shot) ? readFileSync(shot).toString("base64") : null;
-  return { exit: r.status, dump: r.status === 2 ? null : JSON.parse(r.stdout), stderr: r.stderr.replace(/\n$/, ""), shot: picture };
 }
 
 // ---- The browser ----
@@ -164,28 +64,6 @@ async function openPage(url, contextOptions = {}) {
   return { page, context, problems };
 }
 
-// Pixels of two PNG images (data URLs or base64) compared in the page: the number that differ.
-async function differingPixels(page, a, b) {
-  return page.evaluate(async ([a, b]) => {
-    const pixels = async (src) => {
-      const img = new Image();
-      img.src = src.startsWith("data:") ? src : "data:image/png;base64," + src;
-      await img.decode();
-      const c = document.createElement("canvas");
-      c.width = img.width;
-      c.height = img.height;
-      const x = c.getContext("2d");
-      x.drawImage(img, 0, 0);
-      return { w: img.width, h: img.height, data: x.getImageData(0, 0, img.width, img.height).data };
-    };
-    const [p, q] = [await pixels(a), await pixels(b)];
-    if (p.w !== q.w || p.h !== q.h) return -1;
-    let n = 0;
-    for (let i = 0; i < p.data.length; i += 4)
-      if (p.data[i] !== q.data[i] || p.data[i + 1] !== q.data[i + 1] || p.data[i + 2] !== q.data[i + 2]) ++n;
-    return n;
-  }, [a, b]);
-}
 
 // What the page shows now, with the recording that replays its session up to this moment: when
 // the recording comes, the picture shows its last tick's frame.
@@ -526,23 +404,6 @@ test("--export-web refuses what it cannot export, and replaces an earlier export
   assert.equal(readFileSync(join(again, "index.html"), "utf8").includes(dir), false);
 });
 
-// The stage files a page carries, decoded from its archive: name -> bytes (a folder: null).
-function carriedBy(pageFile) {
-  const html = readFileSync(pageFile, "utf8");
-  const data = /<script type="application\/octet-stream" id="stage-files">([^<]*)<\/script>/.exec(html)[1];
-  const archive = gunzipSync(Buffer.from(data.trim(), "base64"));
-  assert.equal(archive.subarray(0, 4).toString("latin1"), "QWS1");
-  const files = new Map();
-  for (let at = 4; at < archive.length;) {
-    const nameLength = archive.readUInt32LE(at);
-    const name = archive.subarray(at + 4, at + 4 + nameLength).toString("utf8");
-    at += 4 + nameLength;
-    const size = archive.readUInt32LE(at);
-    files.set(name, name.endsWith("/") ? null : Buffer.from(archive.subarray(at + 4, at + 4 + size)));
-    at += 4 + size;
-  }
-  return files;
-}
 
 test("the page carries Stage4.dat and the files its lines can load, and nothing else of the folder", async () => {
   const dir = join(work, "stages", "carried");
