@@ -78,12 +78,15 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* qw_carried(int* length) {
 }
 
 // The player page from its template, the player engine's script and the gzip-compressed engine
-// and archive; "" when the template is damaged.
+// and archive, with an input file's text that it replays (null or empty: none); "" when the
+// template is damaged.
 EMSCRIPTEN_KEEPALIVE const char* qw_player_page(const char* page, int pageLength, const char* engineJs, int engineJsLength,
                                                 const char* wasmGzip, int wasmLength, const char* stageGzip, int stageLength,
-                                                const char* title) {
+                                                const char* title, const char* replay) {
+    std::optional<std::string> replayText;
+    if (replay != nullptr && *replay != '\0') replayText = replay;
     const std::optional<std::string> filled = FillPlayerPage(std::string(View(page, pageLength)), std::string(View(engineJs, engineJsLength)),
-                                                             View(wasmGzip, wasmLength), View(stageGzip, stageLength), title);
+                                                             View(wasmGzip, wasmLength), View(stageGzip, stageLength), title, replayText);
     return Hold(filled ? *filled : std::string());
 }
 

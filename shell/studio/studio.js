@@ -17,7 +17,9 @@ const PERIOD_MS = 125;
 const LONG_PRESS_MS = 500;
 const SCALE_MAX = 8;
 // The studio's keys where the browser keeps the window's (F5, F6, F12) for itself.
-const KEYS = { debug: "F3", pause: "F8", step: "F4", gif: "F9", shot: "F2" };
+const KEYS = { debug: "F3", pause: "F8", step: "F4", back: "F7", gif: "F9", shot: "F2" };
+// Keys that, paused, are the studio's time and never reach the game (as F6 and F7 in the window).
+const timeKey = (key) => key === KEYS.step || key === KEYS.back;
 
 const $ = (id) => document.getElementById(id);
 const canvas = $("picture");
@@ -562,10 +564,17 @@ function setPaused(on) {
   $("pause").setAttribute("aria-pressed", String(on));
   $("pause").textContent = on ? "Resume" : "Pause";
   $("step").disabled = !on;
+  $("back").disabled = !on;
 }
+// Paused, one tick on (after steps back, the ticks stepped back from replay until a new event
+// starts another future), or one tick back, never before the last load.
 async function step() {
   if (!paused) return;
   await call("step");
+}
+async function stepBack() {
+  if (!paused) return;
+  await call("stepBack");
 }
 
 const stamp = () => {
@@ -599,26 +608,32 @@ async function saveGif() {
 }
 async function saveRecording() {
   const name = "quenwick-" + stamp() + ".txt";
-  download(new Blob([await call("recording")], { type: "text/plain" }), name);
+  download(new Blob([await call("sessionInput")], { type: "text/plain" }), name);
   notice("Saved the session's events as " + name);
 }
 
 // ---- Share: the stage's player page, as quenwick --export-web makes it ----
 
-async function sharePage() {
+// options.replay: the page replays this session (the events that led to the tick in view), as
+// quenwick --export-web --replay makes it, until the player takes the keys.
+async function sharePage(options = {}) {
   await ready;
   const carried = await call("carried");
   if (carried.refusal) throw new Error(carried.refusal);
+  const replay = options.replay ? await call("sessionInput") : null;
   const page = await call("playerPage", { template: await gunzip(player.template), engineJs: await gunzip(player.engineJs),
-                                          wasmGzip: player.wasmGzip, stageGzip: await gzip(carried.archive), title: folder.name });
+                                          wasmGzip: player.wasmGzip, stageGzip: await gzip(carried.archive), title: folder.name,
+                                          replay });
   if (!page) throw new Error("the player page's template is damaged");
   return page;
 }
-async function share() {
+async function share(options = {}) {
+  const name = (folder.name || "stage") + (options.replay ? "-replay" : "") + ".html";
   try {
-    const page = await sharePage();
-    download(new Blob([page], { type: "text/html" }), (folder.name || "stage") + ".html");
-    notice("Downloaded the player page " + (folder.name || "stage") + ".html: put it on any web host, or send it");
+    const page = await sharePage(options);
+    download(new Blob([page], { type: "text/html" }), name);
+    notice("Downloaded the player page " + name + (options.replay ? ", which replays this session" : "") +
+           ": put it on any web host, or send it");
   } catch (error) {
     notice("No player page: " + error.message, true);
   }
@@ -722,6 +737,7 @@ const tools = {
   [KEYS.debug]: cycleDebug,
   [KEYS.pause]: () => setPaused(!paused),
   [KEYS.step]: step,
+  [KEYS.back]: stepBack,
   [KEYS.gif]: saveGif,
   [KEYS.shot]: saveShot,
 };
@@ -746,17 +762,17 @@ function listen() {
     const tool = event.ctrlKey && event.key === "F9" ? saveRecording : !event.ctrlKey && !event.altKey ? tools[event.key] : null;
     const onPicture = document.activeElement === canvas;
     // One tick never reaches the game while paused, as F6 in the window.
-    if (onPicture && !(paused && event.key === KEYS.step)) send({ type: "key", down: true, code: event.keyCode, shift: event.shiftKey });
+    if (onPicture && !(paused && timeKey(event.key))) send({ type: "key", down: true, code: event.keyCode, shift: event.shiftKey });
     if (tool) {
       event.preventDefault();
-      if (!event.repeat || event.key === KEYS.step) tool();
+      if (!event.repeat || timeKey(event.key)) tool();
     } else if (onPicture && KEPT_FROM_BROWSER.has(event.keyCode)) {
       event.preventDefault();
     }
   });
   window.addEventListener("keyup", (event) => {
     if (boxOpen || menuOpen || document.activeElement !== canvas) return;
-    if (paused && event.key === KEYS.step) return;
+    if (paused && timeKey(event.key)) return;
     send({ type: "key", down: false, code: event.keyCode, shift: event.shiftKey });
     if (KEPT_FROM_BROWSER.has(event.keyCode) || tools[event.key]) event.preventDefault();
   });
@@ -809,12 +825,13 @@ function listen() {
   // The buttons.
   const button = (id, f) => $(id).addEventListener("click", () => {
     f();
-    if (!["open", "open-input", "new", "share", "reload"].includes(id)) canvas.focus();
+    if (!["open", "open-input", "new", "share", "share-replay", "reload"].includes(id)) canvas.focus();
   });
   button("apply", () => apply());
   button("debug", cycleDebug);
   button("pause", () => setPaused(!paused));
   button("step", step);
+  button("back", stepBack);
   button("gif", saveGif);
   button("shot", saveShot);
   button("record", saveRecording);
@@ -828,7 +845,8 @@ function listen() {
     else $("play").requestFullscreen().catch(() => {});
   });
   button("new", () => newStage().catch((error) => notice(error.message, true)));
-  button("share", share);
+  button("share", () => share());
+  button("share-replay", () => share({ replay: true }));
 
   // Opening a folder: kept where the browser lets a page keep one, else the folder picker.
   const input = $("folder-input");
@@ -951,7 +969,7 @@ window.quenwick = {
 };
 
 $("keys").textContent = `Arrows and Shift: play · left click: position · right click: menu · ${KEYS.debug} debug view · ` +
-  `${KEYS.pause} pause (the window's F5) · ${KEYS.step} one tick (F6) · ${KEYS.gif} GIF · ${KEYS.shot} picture (F12) · ` +
+  `${KEYS.pause} pause (the window's F5) · ${KEYS.step} one tick (F6) · ${KEYS.back} one tick back · ${KEYS.gif} GIF · ${KEYS.shot} picture (F12) · ` +
   "Ctrl+F9 input file · Ctrl+S or Ctrl+Enter in the editor: apply";
 listen();
 fit();

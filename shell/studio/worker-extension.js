@@ -208,6 +208,13 @@ self.quenwickExtend = (w) => {
           w.showNextBox();
           w.sendFrame();
           return { result: e._qw_tick_count() };
+        case "sessionInput":
+          return { result: e.UTF8ToString(e._qw_session_input()) };
+        case "stepBack":
+          e._qw_step_back();
+          w.showNextBox();
+          w.sendFrame();
+          return { result: e._qw_tick_count() };
         case "debugView":
           return { result: JSON.parse(e.UTF8ToString(e._qw_debug_view(args ? 1 : 0, args?.x ?? 0, args?.y ?? 0))) };
         case "areas": {
@@ -239,10 +246,12 @@ self.quenwickExtend = (w) => {
             return at;
           });
           const title = w.cString(args.title);
+          const replay = w.cString(args.replay ?? null);
           const page = e.UTF8ToString(e._qw_player_page(ats[0], parts[0].length, ats[1], parts[1].length, ats[2], parts[2].length,
-                                                         ats[3], parts[3].length, title));
+                                                         ats[3], parts[3].length, title, replay));
           ats.forEach((at) => e._free(at));
           e._free(title);
+          if (replay) e._free(replay);
           return { result: page };
         }
         case "decodeText":

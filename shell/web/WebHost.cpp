@@ -15,6 +15,7 @@
 #include "chara/Chara.h"
 #include "shell/host/Dump.h"
 #include "shell/host/HeadlessRun.h"
+#include "shell/host/Input.h"
 #include "shell/host/Recorder.h"
 #include "shell/host/Report.h"
 #include "shell/host/Session.h"
@@ -97,6 +98,10 @@ EMSCRIPTEN_KEEPALIVE int qw_start(const char* title, const char* replay) {
     game = std::make_unique<WebGame>();
     game->session.app.Title = title;
     game->session.Record([](const std::string& line) { game->recording += line + "\n"; });
+#ifdef QUENWICK_STUDIO
+    // The studio steps back in time as the window does: the session keeps its history.
+    game->session.KeepHistory();
+#endif
     // The same error again opens no box: the page counts it in a bar.
     game->session.RepeatsInBar(true);
     game->session.showErrorBox = [](const ErrorBox& box) {
@@ -322,13 +327,34 @@ EMSCRIPTEN_KEEPALIVE void qw_step() {
     if (game && game->session.form->Timer.Running()) game->session.Tick();
 }
 
-// What the debug view shows now, as JSON (shell/author/DebugShapes.h); mouse: map coordinates,
-// hasMouse 0 when the pointer is off the picture.
+// The session's events that led to the tick in view, as an input file, as the window's Ctrl+F9
+// saves them (the timeline as it now stands, no steps back in it): the studio saves it and shares
+// it as a replay. The whole record when the session kept no history.
+EMSCRIPTEN_KEEPALIVE const char* qw_session_input() {
+    if (!game) return "";
+    if (const std::optional<std::string> input = game->session.SessionInput()) return Hold(*input);
+    return qw_recording();
+}
+
+// One tick back in time (F7 while paused), never before the last load; returns the tick in view.
+EMSCRIPTEN_KEEPALIVE double qw_step_back() {
+    if (!game) return 0;
+    game->session.StepBack(1);
+    return static_cast<double>(game->session.TickInView());
+}
+
+// What the debug view shows now, as JSON (shell/author/DebugShapes.h), with where the game is in
+// time; mouse: map coordinates, hasMouse 0 when the pointer is off the picture.
 EMSCRIPTEN_KEEPALIVE const char* qw_debug_view(int hasMouse, int x, int y) {
     if (!game) return "";
     std::optional<std::pair<int, int>> mouse;
     if (hasMouse) mouse = std::make_pair(x, y);
-    return Hold(DebugShapesJson(DebugShapesOf(*game->session.form, mouse)));
+    DebugTime time{game->session.TickInView(), game->session.StepsBack(), {}};
+    for (const InputEvent& ev : game->session.EventsInView()) {
+        const std::string line = InputLine(ev);
+        time.events.push_back(line.substr(line.find(' ') + 1));  // without the tick
+    }
+    return Hold(DebugShapesJson(DebugShapesOf(*game->session.form, mouse, time)));
 }
 
 // The attribute map's areas, a byte a pixel (1 walk, 2 behind, 0 neither); size gets the map's

@@ -283,6 +283,12 @@ test("pause, one tick, the picture, the debug view and the probe", async () => {
   assert.equal(await page.evaluate(() => window.quenwick.tickCount()), t, "paused");
   await page.keyboard.press("F4");  // the picture does not have the keys: one tick all the same
   assert.equal(await page.evaluate(() => window.quenwick.tickCount()), t + 1);
+  // One tick back and on again, as F7 and F6 in the window: the tick stepped back from replays.
+  await page.keyboard.press("F7");
+  assert.equal(await page.evaluate(() => window.quenwick.tickCount()), t);
+  assert.equal((await studio(page, "debugView")).lines[0], `tick ${t}, 1 back from ${t + 1}`);
+  await page.click("#step");
+  assert.equal(await page.evaluate(() => window.quenwick.tickCount()), t + 1);
   const png = Buffer.from(await studio(page, "screenshot"));
   const native = nativeRun(demoDir, { ticks: t + 1 });
   assert.equal(await differingPixels(page, "data:image/png;base64," + png.toString("base64"), native.shot), 0);
@@ -390,6 +396,39 @@ test("the shared page is the page --export-web makes: the same files, title and 
 });
 
 // ---- How it looks ----
+
+test("Share replay: a player page that replays the session to the tick in view, as --export-web --replay makes it", async () => {
+  const { page, context, problems } = await openStudio();
+  await openByApi(page, demoDir, "stage4");
+  await page.focus("#picture");
+  await page.keyboard.down("ArrowRight");
+  await ticksReach(page, 5);
+  await page.keyboard.up("ArrowRight");
+  await ticksReach(page, 8);
+  await studio(page, "setPaused", true);
+  await page.keyboard.press("F7");  // the replay ends at the tick in view, with no step back in it
+  const html = await studio(page, "sharePage", { replay: true });
+  const input = Buffer.from(/id="replay">([^<]*)</.exec(html)[1], "base64").toString();
+  assert.match(input, /^\d+ keydown Right$/m);
+  assert.doesNotMatch(input, / back /);
+  const file = join(work, "shared-replay", "stage4.html");
+  mkdirSync(dirname(file), { recursive: true });
+  writeFileSync(file, html);
+  const player = await context.newPage();
+  await player.goto(pathToFileURL(file).href);
+  await player.evaluate(() => window.quenwick.ready);
+  const state = () => player.evaluate(() => window.quenwick.replay());
+  const { end } = await state();
+  for (let waited = 0; (await state()).ticks < end; waited += 50) {
+    assert.ok(waited < 20000, "the replay reaches its end");
+    await player.waitForTimeout(50);
+  }
+  const native = nativeRun(demoDir, { input });
+  assert.equal(native.exit, 0, native.stderr);
+  assert.deepEqual(await player.evaluate(() => window.quenwick.dump()), native.dump);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
 
 test("the studio fits a laptop and a tablet: every tool in view, the picture whole", async () => {
   for (const [what, viewport] of [["laptop", { width: 1366, height: 768 }], ["tablet", { width: 768, height: 1024 }]]) {
