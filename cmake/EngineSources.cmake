@@ -23,7 +23,7 @@ set(QW_HOST_SOURCES
 
 # The authoring tools that are plain C++.
 set(QW_AUTHOR_SOURCES
-  shell/author/CarriedFiles.cpp shell/author/Check.cpp shell/author/Nearest.cpp shell/author/Sha256.cpp shell/author/Starter.cpp)
+  shell/author/CarriedFiles.cpp shell/author/Check.cpp shell/author/Nearest.cpp shell/author/Silence.cpp shell/author/Sha256.cpp shell/author/Starter.cpp)
 
 # The lists with QW_ROOT before each path.
 function(qw_rooted out)
