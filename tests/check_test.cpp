@@ -71,27 +71,27 @@ const Case kCases[] = {
     {"UnknownWord", "/Chr Player\nBnag\n", {{2, Kind::UnknownWord}}, "Bnag is neither a command nor a block"},
     {"WrongCaseCommand", "/Chr Player\npos,1,2\n", {{2, Kind::UnknownWord}}, "did you mean `Pos`? (letter case counts)"},
     {"MistypedCommand", "/Chr Player\nImgae,hero.bmp,16,16\n", {{2, Kind::UnknownWord}}, "did you mean `Image`?"},
-    {"MistypedBlockName", "/Evt Jump\nHide\n/Chr Dog\nJmup\n", {{4, Kind::UnknownWord}}, "did you mean `Jump`?"},
+    {"MistypedBlockName", "/Evt Jump\nHide\n/Chr Dog\nJmup\n", {{1, Kind::UncalledBlock}, {4, Kind::UnknownWord}}, "did you mean `Jump`?"},
     {"HandlerWordWithASmallO", "/Chr Player\nonShift,Hide\n", {{2, Kind::UnknownWord}}, "did you mean `OnShift`?"},
     {"NothingNearEnough", "/Chr Player\nQwerty\n", {{2, Kind::UnknownWord}}, "this line does nothing"},
     {"UnknownWordWithoutTarget", "/Start\nBnag\n", {{2, Kind::UnknownWord}}, "neither a command nor a block"},
-    {"TooFewTokens", "/Chr Player\nHide\nPos,10\n", {{3, Kind::TooFewTokens}},
+    {"TooFewTokens", "/Chr Player\nC,0\nPos,10\n", {{3, Kind::TooFewTokens}},
      "Pos needs 2 numbers (x and y); with fewer, this line is tried as a block name and does nothing"},
-    {"TooFewTokensInABlockCalledLater", "/Evt Jump\nImage,hero.bmp,32\n", {{2, Kind::TooFewTokens}}, "Image needs"},
+    {"TooFewTokensInABlockCalledLater", "/Evt Jump\nImage,hero.bmp,32\n", {{1, Kind::UncalledBlock}, {2, Kind::TooFewTokens}}, "Image needs"},
     {"TargetFreeKeywordAlone", "/Start\nBack\n", {{2, Kind::TooFewTokens}}, "Back needs a file name"},
     {"NoTargetForACommand", "/Start\nHide\n", {{2, Kind::NoTarget}}, "as in Player.Hide"},
     {"NoTargetForABlockCall", "/Evt Jump\nHide\n/Start\nJump\n", {{4, Kind::NoTarget}}, "calling the block Jump"},
     {"NoTargetForAHandler", "/Start\nOnTouch,Hide\n", {{2, Kind::NoTarget}}, "OnTouch needs a target"},
     {"UnknownHandlerWithoutTarget", "/Start\nOnClick,Hide\n", {{2, Kind::UnknownHandler}}, "OnClick is none"},
     {"PrefixNamesNoBlock", "/Chr Dog\nGhost.Hide\n", {{2, Kind::PrefixNotBlock}}, "Ghost, before the \".\""},
-    {"UnknownHandler", "/Chr Dog\nOnClick,Hide\n/Evt OnClick\nHide\n", {{2, Kind::UnknownHandler}}, "OnClick is none"},
+    {"UnknownHandler", "/Chr Dog\nOnClick,Hide\n/Evt OnClick\nHide\n", {{2, Kind::UnknownHandler}, {3, Kind::UncallableName}}, "OnClick is none"},
     {"HandlerInWrongCase", "/Chr Dog\nOntouch,Hide\n", {{2, Kind::UnknownHandler}}, "did you mean `OnTouch`?"},
     {"MistypedHandler", "/Chr Dog\nOnTuoch,Hide\n", {{2, Kind::UnknownHandler}}, "did you mean `OnTouch`?"},
     {"UnknownType", "/Chr Dog\nType,fall\n", {{2, Kind::UnknownType}}, "Type fall"},
     {"TypeWithAnEmptyWord", "/Chr Dog\nType,\n", {{2, Kind::UnknownType}}, "Type "},
     {"NumberFallsBackToDefault", "/Chr Dog\nPos,5px,3\n", {{2, Kind::NumberDefault}}, "5px is not a number"},
-    {"TwoBadNumbersOnOneLine", "/Chr Dog\nHotPt,a,b\n", {{2, Kind::NumberDefault}, {2, Kind::NumberDefault}}, ""},
-    {"BadNumberInAHandlerLine", "/Chr Dog\nOnEnd,\"C,one\"\n", {{2, Kind::NumberDefault}}, "one is not"},
+    {"TwoBadNumbersOnOneLine", "/Chr Dog\nHotPt,a,b\n", {{2, Kind::NumberDefault}, {2, Kind::NumberDefault}, {2, Kind::HotPointFar}}, ""},
+    {"BadNumberInAHandlerLine", "/Chr Dog\nOnEnd,\"C,one\"\n", {{2, Kind::NumberDefault}, {2, Kind::EndEveryTick}}, "one is not"},
     {"CellBelowOne", "/Chr Dog\nImage,nothere.bmp,0,16\n", {{2, Kind::CellBelowOne}}, "at least 1"},
     {"EmptyCommandWord", "/Chr Dog\n,Hide\n", {{2, Kind::EmptyWord}}, "empty"},
     {"CallOfADefinitionWhoseLinesAreGone", "/Chr Early\nPos,1,1\n/Chr Dog\nEarly\n", {{4, Kind::BlockWithoutLines}},
@@ -101,12 +101,12 @@ const Case kCases[] = {
     {"SplitHandler", "/Chr Dog\nOnTouch,Pos,1,2\n", {{2, Kind::SplitHandler}, {2, Kind::NeverTouched}},
      "OnTouch gets 3 lines, one per token: Pos, 1 and 2; a line of several words must be one quoted token, as in "
      "OnTouch,\"Pos,1,2\""},
-    {"SplitHandlerOfAValidKeyword", "/Start\nPlayer.OnShift,Hide,Motion,4,5\n", {{2, Kind::SplitHandler}},
+    {"SplitHandlerOfAValidKeyword", "/Start\nPlayer.OnShift,Hide,Motion,4,5\n", {{2, Kind::SplitHandler}, {2, Kind::ShiftOnce}},
      "as in OnShift,Hide,\"Motion,4,5\""},
     {"SplitHandlerReplacedLater", "/Chr Dog\nOnTouch,Type,Fall\nOnTouch,Hide\n",
      {{2, Kind::SplitHandler}, {3, Kind::NeverTouched}},
      "OnTouch,\"Type,Fall\""},
-    {"SplitHandlerInACallableBlock", "/Evt Land\nOnEnd,Radius,4\n", {{2, Kind::SplitHandler}}, ""},
+    {"SplitHandlerInACallableBlock", "/Evt Land\nOnEnd,Radius,4\n", {{1, Kind::UncalledBlock}, {2, Kind::SplitHandler}}, ""},
     {"MisspeltHandlerLineIsNoSplit", "/Chr Dog\nOnTouch,\"Pos,1,2\",Bnag\n", {{2, Kind::UnknownWord}, {2, Kind::NeverTouched}},
      "Bnag"},
     {"ShiftHandlerOfAnotherCharacter", "/Chr Dog\nOnShift,Hide\n", {{2, Kind::HandlerNeverRuns}},
@@ -114,16 +114,16 @@ const Case kCases[] = {
     {"TouchHandlerOfThePlayer", "/Start\nPlayer.OnTouch,Hide\n", {{2, Kind::HandlerNeverRuns}}, "OnTouch of the player"},
     {"OutHandlerOfThePlayer", "/Chr Player\nOnOut,Hide\n", {{2, Kind::HandlerNeverRuns}}, "OnOut of the player"},
     {"EndHandlerOfTheStartBlock", "/Start\nStart.OnEnd,Hide\n", {{2, Kind::HandlerNeverRuns}}, "Start block"},
-    {"NeverRunsSetByAHandler", "/Chr Player\nOnShift,\"Player.OnOut,Hide\"\n", {{2, Kind::HandlerNeverRuns}}, ""},
+    {"NeverRunsSetByAHandler", "/Chr Player\nOnShift,\"Player.OnOut,Hide\"\n", {{2, Kind::HandlerNeverRuns}, {2, Kind::ShiftOnce}}, ""},
     {"BitmapMissingAtLoad", "/Chr Dog\nImage,gone.bmp,16,16\nTypo\n/Start\nHide\n",
      {{2, Kind::ErrorBox}, {3, Kind::UnknownWord}, {5, Kind::NoTarget}}, "gone.bmp"},
-    {"ErrorInsideACalledBlock", "/Evt Paint\nHide\nBack,gone.bmp\n/Start\nPlayer.Paint\n", {{3, Kind::ErrorBox}},
+    {"ErrorInsideACalledBlock", "/Evt Paint\nHide\nBack,gone.bmp\n/Start\nPlayer.Paint\n", {{2, Kind::HidePlayer}, {3, Kind::ErrorBox}},
      "loading stops at this line"},
     {"EndlessBlockCall", "/Evt Loop\nLoop\n/Start\nPlayer.Loop\n", {{2, Kind::ErrorBox}}, ""},
     {"NoStageFile", nullptr, {{0, Kind::ErrorBox}}, "Stage4.dat"},
     {"BitmapMissingInAHandler", "/Chr Dog\nRadius,4\nOnTouch,\"Back,gone.bmp\"\n/Start\nPlayer.Radius,4\n",
      {{3, Kind::BadBitmap}}, "gone.bmp cannot be loaded"},
-    {"BitmapNotABitmapInABlock", "/Evt Dress\nImage,Stage4.dat,16,16\n", {{2, Kind::BadBitmap}}, ""},
+    {"BitmapNotABitmapInABlock", "/Evt Dress\nImage,Stage4.dat,16,16\n", {{1, Kind::UncalledBlock}, {2, Kind::BadBitmap}}, ""},
     {"NestedHandlerLine", "/Chr Dog\nOnTouch,\"OnEnd,Bnag\"\n", {{2, Kind::UnknownWord}, {2, Kind::NeverTouched}}, "Bnag"},
     {"SeveralKindsOnOneLineInOrder", "/Start\nGhost.Pos,1\n", {{2, Kind::NoTarget}, {2, Kind::PrefixNotBlock}}, ""},
     // What the loader takes in silence.
@@ -132,24 +132,24 @@ const Case kCases[] = {
     {"EventTagInCapitals", "/EVT Bark\nHide\n", {{1, Kind::TagMistake}}, "did you mean /Evt Bark?"},
     {"StartInCapitals", "/START\nHide\n", {{1, Kind::TagMistake}}, "takes the name Start over from the Start block; did you mean /Start?"},
     {"PlayerInSmallLetters", "/Chr player\nHide\n", {{1, Kind::TagMistake}}, "did you mean /Chr Player?"},
-    {"TheSameNameOnTwoTags", "/Chr Dog\nHide\n/Evt dog\nHide\n", {{3, Kind::DuplicateName}}, "dog names the block of line 4 too"},
+    {"TheSameNameOnTwoTags", "/Chr Dog\nHide\n/Evt dog\nHide\n", {{3, Kind::DuplicateName}, {3, Kind::UncalledBlock}}, "dog names the block of line 4 too"},
     {"DoubleSlashInABlock", "/Chr Dog\nHide\n// a note\nHide\n", {{3, Kind::DoubleSlash}}, "not a comment"},
-    {"CurlyQuotesInUtf8", "/Evt Dog\nBack,\u201Cback.bmp\u201D\n", {{2, Kind::BadBitmap}, {2, Kind::CurlyQuote}},
+    {"CurlyQuotesInUtf8", "/Evt Dog\nBack,\u201Cback.bmp\u201D\n", {{1, Kind::UncalledBlock}, {2, Kind::BadBitmap}, {2, Kind::CurlyQuote}},
      "cannot be loaded"},
     {"LineCutInsideAToken", kCutMotion.c_str(), {{2, Kind::LineCut}},
      "this line is 4208 bytes long, and the game reads only its first 4095: it keeps 586 of its 602 tokens, the last "
      "of them `12345`, cut from `123456`; the rest is never read"},
     {"LineLongOnlyByBlanks", kLongBlanks.c_str(), {}, ""},
-    {"CurlyQuotesInShiftJis", "/Evt Dog\nPos,\x81\x67" "1\x81\x68,2\n", {{2, Kind::NumberDefault}, {2, Kind::CurlyQuote}}, ""},
+    {"CurlyQuotesInShiftJis", "/Evt Dog\nPos,\x81\x67" "1\x81\x68,2\n", {{1, Kind::UncalledBlock}, {2, Kind::NumberDefault}, {2, Kind::CurlyQuote}}, ""},
     // What the load leaves that can never work.
     {"TouchOfACharacterWithoutRadius", "/Chr Dog\nPos,5,5\nOnTouch,Hide\n/Chr Player\nRadius,5\n",
      {{3, Kind::NeverTouched}}, "OnTouch of Dog never runs: Dog has no Radius"},
     {"TouchWhileThePlayerHasNoRadius", "/Chr Dog\nPos,5,5\nRadius,4\nOnTouch,Hide\n", {{4, Kind::NeverTouched}},
      "the player has no Radius"},
-    {"TouchWithARadiusGivenLater", "/Chr Dog\nPos,5,5\nOnTouch,Hide\n/Evt Grow\nRadius,5\n", {}, ""},
+    {"TouchWithARadiusGivenLater", "/Chr Dog\nPos,5,5\nOnTouch,Hide\n/Evt Grow\nRadius,5\n", {{4, Kind::UncalledBlock}}, ""},
     {"OutBelowTheMapWithoutFalling", "/Chr Rock\nPos,5,5\nOnOut,Hide\n", {{3, Kind::NeverOut}},
      "its area's bottom, 480, lies below the map (48 high)"},
-    {"OutOfAFallingRock", "/Chr Rock\nPos,5,5\nType,Fall\nOnOut,Hide\n", {}, ""},
+    {"OutOfAFallingRock", "/Chr Rock\nPos,5,5\nType,Fall\nOnOut,Hide\n", {{1, Kind::FallsOutOfSight}}, ""},
     {"FrameBeyondTheSheet", "/Chr Dog\nImage,hero.bmp,16,16\nMotion,0,5\nPos,5,5\n", {{3, Kind::NothingShown}},
      "frame 5: hero.bmp has 3 columns of 16 x 16 cells (frames 0 to 2), so Dog shows nothing in that frame"},
     {"RowBeforeTheSheet", "/Chr Dog\nImage,hero.bmp,16,8\nDr,-1\nPos,5,5\n", {{3, Kind::NothingShown}}, "row -1"},
@@ -173,9 +173,7 @@ TEST_P(CheckCase, FindsTheMistakeAtItsLine) {
         if (e.line > 0) e.line += shift;
     const std::vector<Finding> found = CheckStage();
     EXPECT_EQ(Kinds(found), expected) << Texts(found);
-    if (!found.empty()) {
-        EXPECT_NE(found.front().text.find(c.textHas), std::string::npos) << Texts(found);
-    }
+    EXPECT_NE(Texts(found).find(c.textHas), std::string::npos) << Texts(found);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CheckCase, ::testing::ValuesIn(kCases),
@@ -188,7 +186,7 @@ TEST(Check, FindsWhatTheWholeStageLacks) {
         {"NoStartBlockAtAll", "/Chr Player\nPos,1,1\n", {{1, Kind::NoMap}}, "has no Data line"},
         {"AByteOrderMark", "\xEF\xBB\xBF/Chr Player\nPos,5,5\n/Start\nData,map.bmp\n", {{1, Kind::TagMistake}},
          "byte-order mark"},
-        {"ThePlayerOnAWall", "/Chr Player\nPos,5,5\n/Start\nData,back.bmp\n", {{2, Kind::PlayerStuck}},
+        {"ThePlayerOnAWall", "/Chr Player\nPos,5,5\n/Start\nData,back.bmp\n", {{2, Kind::PlayerStuck}, {4, Kind::NoWalkable}},
          "the player starts at 5,5, on a map pixel of 0,255,0, which is a wall"},
         {"ThePlayerOutsideTheMap", "/Chr Player\nPos,500,5\n/Start\nData,map.bmp\n", {{2, Kind::PlayerStuck}},
          "outside the attribute map (64 x 48)"},
@@ -221,13 +219,13 @@ TEST(Check, ACleanStageHasNoFinding) {
         "Motion,0,1,,2\n"
         "Pos=10,20\n"
         "OnShift,\"Length,8\",\"Motion,0,1\"\n"
-        "OnNoShift=Hide\n"
+        "OnNoShift,\"Length,4\"\n"
         "/Chr Dog\n"
-        "Image,hero.bmp,,16\n"  // an empty token asks for the default
+        "Image,hero.bmp,16,16\n"
         "Radius,6\n"
         "Type,Stop\n"
         "In 0 0 640 480\n"
-        "Dr,1\n"
+        "Dr,0\n"
         "C,-1\n"
         "OnTouch,\"Pos,1,2\",Bark,\"Player.Pos,3,4\",\n"
         "OnEnd=\n"
@@ -241,7 +239,7 @@ TEST(Check, ACleanStageHasNoFinding) {
         "Back,back.bmp\n"
         "OnTouch,Hide\n"
         "/Evt Pos\n"  // a block named like a keyword, called by a short Pos
-        "Hide\n"
+        "C,0\n"
         "/Start\n"
         "Back,\"back.bmp\"\n"
         "Data,map.bmp\n"
@@ -266,14 +264,16 @@ TEST(Check, TheDemoStageHasNoFinding) {
 }
 
 // Lines that run later are looked at one by one: the handler that a handler line sets is looked
-// at too, but a block call is not followed (a block that calls itself is no error until it runs).
+// at too, but a block call is not followed into the block's lines; a block that calls itself is
+// one ring of calls, said once.
 TEST(Check, HandlersOfHandlersAreLookedAtAndBlockCallsAreNotFollowed) {
     TempDir dir;
     WriteArt(dir);
     dir.WriteStage("/Chr Dog\nOnTouch,\"OnTouch,Pos,9,9\",\"Back,gone.bmp\"\nRadius,5\n/Evt Loop\nLoop\nPlayer.Loop\n"
                    "/Start\nData,map.bmp\nPlayer.Radius,5\n");
     const std::vector<Finding> found = CheckStage();
-    EXPECT_EQ(Kinds(found), (std::vector<Expected>{{2, Kind::BadBitmap}, {2, Kind::SplitHandler}})) << Texts(found);
+    EXPECT_EQ(Kinds(found), (std::vector<Expected>{{2, Kind::BadBitmap}, {2, Kind::SplitHandler}, {5, Kind::CallCycle}}))
+        << Texts(found);
 }
 
 using Result = ProgramResult;

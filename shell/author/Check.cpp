@@ -219,7 +219,8 @@ private:
     Look LookAtLine(std::string_view text, int line, TChara* target, bool unknown);
     void LookAtLines(const TStringList& lines, TChara* target, bool unknown);
     void LookAtHandler(const HandlerSet& set);
-    void CheckNeverRuns(const HandlerSet& set);
+    bool CheckNeverRuns(const HandlerSet& set);  // true when the handler never runs
+    bool FInDeadHandler = false;                 // looking at the lines of such a handler
     void CheckBitmap(std::string_view file, int line);
     std::string NameOf(const TChara* c) const;
 
@@ -462,6 +463,7 @@ void Checker::CheckExtraTokens(int line, const CommandDef& command, const TokenL
 }
 
 void Checker::CheckEffect(int line, const Dispatch& d, const TokenList& tokens) {
+    if (FInDeadHandler) return;
     const CommandDef& c = *d.command;
     TChara* t = d.target;
     const TChara* player = FForm.FPlayer;
@@ -560,7 +562,9 @@ Checker::Look Checker::LookAtLine(std::string_view text, int line, TChara* targe
 
 void Checker::LookAtHandler(const HandlerSet& set) {
     if (!FSeenHandlers.insert({set.line, set.target, set.handler->word, set.lines}).second) return;
-    if (set.target != nullptr) CheckNeverRuns(set);
+    // The lines of a handler that never runs: what they would do to whom is moot.
+    const bool wasDead = FInDeadHandler;
+    if (set.target != nullptr) FInDeadHandler = CheckNeverRuns(set) || wasDead;
 
     // The lines' own findings, kept aside: a split handler is one mistake, not one per token.
     std::vector<Finding> own;
@@ -569,6 +573,7 @@ void Checker::LookAtHandler(const HandlerSet& set) {
     std::vector<Look> looks;
     for (const std::string& l : set.lines) looks.push_back(LookAtLine(l, set.line, set.target, set.target == nullptr));
     FSink = outer;
+    FInDeadHandler = wasDead;
 
     const auto sign = std::find_if(looks.begin(), looks.end(), [](const Look& l) { return l.splitSign; });
     // A line with curly quotes is split by them: its finding gives the line with straight ones.
@@ -606,11 +611,11 @@ void Checker::LookAtHandler(const HandlerSet& set) {
         paste);
 }
 
-void Checker::CheckNeverRuns(const HandlerSet& set) {
+bool Checker::CheckNeverRuns(const HandlerSet& set) {
     const HandlerDef* h = set.handler;
     std::size_t index = 0;
     while (index < FForm.FCharas.size() && FForm.FCharas[index].get() != set.target) ++index;
-    if (index == FForm.FCharas.size() || h->RunsAt(index)) return;
+    if (index == FForm.FCharas.size() || h->RunsAt(index)) return false;
     // Why, in the words of whose handlers the game runs.
     const std::string word(h->word);
     std::string why;
@@ -625,6 +630,7 @@ void Checker::CheckNeverRuns(const HandlerSet& set) {
     else
         why = " of the player never runs: only characters after the player are tested for leaving their area";
     Add(set.line, Kind::HandlerNeverRuns, word + why);
+    return true;
 }
 
 void Checker::CheckBitmap(std::string_view file, int line) {
@@ -1191,7 +1197,8 @@ void Checker::LookAtThePictures() {
                 if (p == clRed || p == clBlue) ++walkable;
                 else if (ColourSteps(p, clRed) <= kFewSteps || ColourSteps(p, clBlue) <= kFewSteps) ++near;
             }
-        if (walkable == 0)
+        const bool walks = FForm.FPlayer->Type == TfmMain::TMoveType::Key || LaterSets(static_cast<CharaFields>(CharaField::Type));
+        if (walkable == 0 && walks)
             Add(FDataLine, Kind::NoWalkable,
                 "the attribute map has no walkable pixel (pure red 255,0,0 or pure blue 0,0,255), so the player can never "
                 "move; paint where it may walk in exactly those colours");
@@ -1215,7 +1222,7 @@ void Checker::LookAtThePictures() {
             return;  // the line's own finding says why
         }
         const std::string shown = Shown(file);
-        if (cell && (bmp.Width() % cell->first != 0 || bmp.Height() % cell->second != 0))
+        if (cell && bmp.Width() >= cell->first && bmp.Height() >= cell->second && (bmp.Width() % cell->first != 0 || bmp.Height() % cell->second != 0))
             Add(line, Kind::PartialCells,
                 shown + " is " + std::to_string(bmp.Width()) + " x " + std::to_string(bmp.Height()) + ", which is no whole "
                 "number of " + std::to_string(cell->first) + " x " + std::to_string(cell->second) + " cells: the last " +
@@ -1312,6 +1319,7 @@ void Checker::LookAtTheCalls() {
     // every call into a ring goes round until the calls nest too deep.
     std::vector<int> state(n, 0);  // 0 not seen, 1 on the path, 2 done
     std::vector<std::pair<std::size_t, int>> path;  // (block, the line of its call onward)
+    std::set<std::set<std::size_t>> rings;          // each ring is said once
     std::function<void(std::size_t)> visit = [&](std::size_t b) {
         state[b] = 1;
         for (const auto& [callee, line] : calls[b]) {
@@ -1319,6 +1327,12 @@ void Checker::LookAtTheCalls() {
             if (state[callee] == 1) {
                 std::string ring;
                 auto from = std::find_if(path.begin(), path.end(), [&](const auto& p) { return p.first == callee; });
+                std::set<std::size_t> members;
+                for (auto it = from; it != path.end(); ++it) members.insert(it->first);
+                if (!rings.insert(members).second) {
+                    path.pop_back();
+                    continue;
+                }
                 for (auto it = from; it != path.end(); ++it) ring += NameOf(FForm.FCharas[it->first].get()) + " calls ";
                 ring += NameOf(FForm.FCharas[callee].get());
                 Add(line, Kind::CallCycle,
@@ -1402,7 +1416,9 @@ std::vector<Finding> Checker::TakeFindings() {
     std::set<int> stopped;
     for (const Finding& x : f)
         if (x.kind == Kind::ErrorBox) stopped.insert(x.line);
-    std::erase_if(f, [&](const Finding& x) { return x.kind == Kind::BadBitmap && stopped.count(x.line) > 0; });
+    std::erase_if(f, [&](const Finding& x) {
+        return (x.kind == Kind::BadBitmap || x.kind == Kind::CallCycle) && stopped.count(x.line) > 0;
+    });
     return f;
 }
 
