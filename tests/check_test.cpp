@@ -2,7 +2,10 @@
 // give no finding at all, and the exit status of quenwick --check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
+#include <set>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +18,8 @@
 #include <QJsonObject>
 
 #include "shell/author/Check.h"
+#include "shell/author/Silence.h"
+#include "tests/BmpWriter.h"
 #include "tests/RunProgram.h"
 #include "tests/TestStage.h"
 
@@ -40,6 +45,21 @@ void WriteArt(const TempDir& dir) {
     dir.WriteSolidBmp("map.bmp", 64, 48, 0x0000FF);
     dir.WriteSolidBmp("back.bmp", 64, 48, 0x00FF00);
     dir.WriteSolidBmp("hero.bmp", 48, 16, 0xFF0000);  // three frames of 16 x 16
+    // A sheet with one soft edge pixel beside its yellow, and one with an alpha channel.
+    std::vector<TColor> soft(16 * 16, clYellow);
+    soft[5] = 0x14FAFA;
+    dir.WriteBmp("soft.bmp", 16, 16, soft);
+    std::string alpha = MakeBmp32(16, 16, std::vector<TColor>(16 * 16, clRed), 255);
+    alpha[GetLe32(alpha, 10) + 3] = '\x80';
+    dir.Write("alpha.bmp", alpha);
+    // A map with a red that is nearly red, a wholly blue one, a wider background, a PNG, a coin.
+    std::vector<TColor> near(64 * 48, clRed);
+    near[100] = 0x0000FA;
+    dir.WriteBmp("nearmap.bmp", 64, 48, near);
+    dir.WriteSolidBmp("bluemap.bmp", 64, 48, clBlue);
+    dir.WriteSolidBmp("wide.bmp", 80, 48, 0x00FF00);
+    dir.Write("pic.png", std::string("\x89PNG\r\n\x1A\n", 8) + std::string(32, '\0'));
+    dir.WriteSolidBmp("coin.bmp", 16, 16, clRed);
 }
 
 std::vector<Expected> Kinds(const std::vector<Finding>& f) {
@@ -155,6 +175,44 @@ const Case kCases[] = {
     {"RowBeforeTheSheet", "/Chr Dog\nImage,hero.bmp,16,8\nDr,-1\nPos,5,5\n", {{3, Kind::NothingShown}}, "row -1"},
     {"CellTallerThanTheSheet", "/Chr Dog\nImage,hero.bmp,16,32\nPos,5,5\n", {{2, Kind::NothingShown}},
      "cells of 16 x 32 are taller than hero.bmp"},
+    // The rest of the table of silence, a case a row.
+    {"BitmapThatIsAPng", "/Evt Dress\nImage,pic.png,16,16\n/Chr Dog\nDress\n", {{2, Kind::ErrorBox}},
+     "this file is a PNG picture: save it as BMP"},
+    {"BitmapMissingNextToANearName", "/Chr Dog\nMotion,1\nOnEnd,\"Image,con.bmp,16,16\"\n", {{3, Kind::BadBitmap}},
+     "did you mean `coin.bmp`?"},
+    {"TwoDots", "/Chr Dog\nPlayer.Dog.Hide\n", {{2, Kind::ExtraDot}}, "only the first \".\""},
+    {"NameInTwoEncodings", "/Evt \xE7\x8A\xAC\nC,0\n/Chr Dog\n\x8C\xA2\n", {{1, Kind::UncalledBlock}, {4, Kind::MixedEncoding}},
+     "saved in different encodings"},
+    {"ExtraTokens", "/Chr Dog\nPos,1,2,3\nHide,\n", {{2, Kind::ExtraTokens}}, "so it ignores 3"},
+    {"EqualsValueWithABlank", "/Evt Paint\nBack=back.bmp x\n/Start\nPlayer.Paint\n", {{2, Kind::EqualsValueCut}},
+     "as in Back,\"back.bmp x\""},
+    {"UnclosedQuote", "/Chr Dog\nMotion,1,2\nOnEnd,\"C,0\n", {{3, Kind::UnclosedQuote}}, "never closed"},
+    {"TextAfterAQuote", "/Chr Dog\nMotion,1,2\nOnEnd,\"C,0\"Hide\n", {{3, Kind::TextAfterQuote}}, "`Hide`"},
+    {"HotPointOffTheSprite", "/Chr Dog\nHotPt,2,0\n", {{2, Kind::HotPointFar}}, "may be meant"},
+    {"LengthZero", "/Chr Player\nLength,0\n", {{2, Kind::StepLength}}, "makes no step"},
+    {"EventBlockWithoutAName", "/Evt\nC,0\n", {{1, Kind::EmptyEventName}}, "no name"},
+    {"BlockNamedLikeACommand", "/Evt Hide\nC,0\n/Chr Dog\nHide\n", {{1, Kind::UncallableName}}, "can never be called"},
+    {"RingOfCalls", "/Evt A\nB\n/Evt B\nA\n/Chr Dog\nC,0\n", {{4, Kind::CallCycle}}, "A calls B calls A"},
+    {"BlockNobodyCalls", "/Evt Bark\nC,0\n", {{1, Kind::UncalledBlock}}, "no line names the block Bark"},
+    {"ShiftWithoutNoShift", "/Chr Player\nOnShift,\"Length,4\"\n", {{2, Kind::ShiftOnce}}, "never again"},
+    {"NoShiftWithoutShift", "/Chr Player\nOnNoShift,\"Length,4\"\n", {{2, Kind::NoShiftNever}}, "never runs"},
+    {"EndWithoutMotion", "/Chr Dog\nPos,5,5\nOnEnd,\"C,0\"\n", {{3, Kind::EndEveryTick}}, "on every tick"},
+    {"HideThePlayer", "/Chr Player\nHide\n", {{2, Kind::HidePlayer}}, "still drawn"},
+    {"PosOnTheStartBlock", "/Start\nStart.Pos,1,2\n", {{2, Kind::StartIsNoCharacter}}, "never drawn"},
+    {"TypeHorz", "/Chr Dog\nType,Horz\n", {{2, Kind::TypeNoEffect}}, "as with Stop"},
+    {"TypeKeyOnADog", "/Chr Dog\nType,Key\n", {{2, Kind::TypeNoEffect}}, "Dog stays where it is"},
+    {"TypeFallOnThePlayer", "/Chr Player\nType,Fall\n", {{2, Kind::TypeNoEffect}}, "neither falls"},
+    {"LengthOfAStandingDog", "/Chr Dog\nLength,4\n", {{2, Kind::LengthNoEffect}}, "may be meant"},
+    {"FallingWithoutOut", "/Chr Rock\nPos,5,5\nType,Fall\n", {{3, Kind::FallsForGood}}, "never comes back"},
+    {"PlacedOffTheMap", "/Chr Dog\nPos,500,5\n", {{2, Kind::OutsideMap}}, "wholly outside the map"},
+    {"DrBeyondTheRows", "/Chr Dog\nImage,hero.bmp,16,8\nDr,3\nPos,5,5\n", {{3, Kind::DrOutsideRows}}, "shows row 1"},
+    {"SheetOfPartialCells", "/Chr Dog\nImage,hero.bmp,32,16\nPos,5,5\n", {{2, Kind::PartialCells}}, "partial cells"},
+    {"SoftEdgesBesideYellow", "/Chr Dog\nImage,soft.bmp,16,16\nPos,5,5\n", {{2, Kind::MaskEdge}}, "soft.bmp has 1 pixels"},
+    {"SheetWithAlpha", "/Chr Dog\nImage,alpha.bmp,16,16\nPos,5,5\n", {{2, Kind::AlphaSheet}}, "alpha channel"},
+    {"FullWidthCommas", "/Chr Dog\nPos\xEF\xBC\x8C" "1\xEF\xBC\x8C" "2\n", {{2, Kind::UnknownWord}, {2, Kind::FullWidth}},
+     "as in Pos,1,2"},
+    {"NoBreakSpace", "/Chr Dog\nPos,1,\xC2\xA0" "2\n", {{2, Kind::NumberDefault}, {2, Kind::NoBreakSpace}}, "as in Pos,1, 2"},
+    {"NumberWithABlankInQuotes", "/Chr Dog\nPos,\"5 \",5\n", {{2, Kind::NumberDefault}}, "a blank after it counts"},
 };
 
 // The case's name, where a failure or a listing of the tests shows the parameter.
@@ -180,8 +238,14 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CheckCase, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Findings about the stage file as a whole: each stage is written as it stands.
-TEST(Check, FindsWhatTheWholeStageLacks) {
-    const Case cases[] = {
+struct WholeCase {
+    const char* name;
+    std::string stage;
+    std::vector<Expected> findings;
+    const char* textHas = "";
+    std::int64_t run = 0;  // with --run: the ticks the stage plays
+};
+const WholeCase kWholeCases[] = {
         {"NoDataLine", "/Chr Player\nPos,1,1\n/Start\nBack,back.bmp\n", {{3, Kind::NoMap}}, "has no Data line"},
         {"NoStartBlockAtAll", "/Chr Player\nPos,1,1\n", {{1, Kind::NoMap}}, "has no Data line"},
         {"AByteOrderMark", "\xEF\xBB\xBF/Chr Player\nPos,5,5\n/Start\nData,map.bmp\n", {{1, Kind::TagMistake}},
@@ -191,16 +255,88 @@ TEST(Check, FindsWhatTheWholeStageLacks) {
         {"ThePlayerOutsideTheMap", "/Chr Player\nPos,500,5\n/Start\nData,map.bmp\n", {{2, Kind::PlayerStuck}},
          "outside the attribute map (64 x 48)"},
         {"APlayerThatDoesNotWalk", "/Chr Player\nPos,5,5\nType,Stop\n/Start\nData,back.bmp\n", {}, ""},
-    };
-    for (const Case& c : cases) {
+        {"WallsNearlyRed", "/Chr Player\nPos,5,5\n/Start\nData,nearmap.bmp\n", {{4, Kind::NearWalkable}}, "1 pixels close"},
+        {"ABackgroundWiderThanTheMap", "/Chr Player\nPos,5,5\n/Start\nBack,wide.bmp\nData,map.bmp\n", {{4, Kind::MapSize}},
+         "80 x 48"},
+        {"ANulByte", std::string("/Chr Player\nPos,5,5\n/Start\nData,map.bmp\n") + std::string(1, '\0') + "Bnag\n", {{4, Kind::NulByte}},
+         "the 6 bytes after it"},
+        // What only a run shows.
+        {"AHandlerThatFailsWhilePlaying", "/Chr Dog\nPos,5,5\nMotion,0\nOnEnd,\"Back,gone.bmp\"\n/Start\nData,map.bmp\n",
+         {{4, Kind::RunErrorBox}, {4, Kind::BadBitmap}}, "at tick 1 of the run", 3},
+        {"ATouchOnEveryTick",
+         "/Chr Dog\nPos,5,5\nRadius,10\nOnTouch,\"C,0\"\n/Chr Player\nPos,5,5\nRadius,10\n/Start\nData,map.bmp\n",
+         {{4, Kind::EveryTick}}, "from tick 1 to the end of the run (20)", 20},
+        {"ARockThatFallsAway", "/Chr Rock\nPos,5,5\nType,Fall\n/Start\nData,map.bmp\n",
+         {{1, Kind::LeftTheMap}, {3, Kind::FallsForGood}}, "left the map at tick", 40},
+        {"TheDemoPlaysClean", "", {}, "", 0},
+};
+
+TEST(Check, FindsWhatTheWholeStageLacks) {
+    for (const WholeCase& c : kWholeCases) {
+        if (c.stage.empty()) continue;
         SCOPED_TRACE(c.name);
         TempDir dir;
         WriteArt(dir);
         dir.WriteStage(c.stage);
-        const std::vector<Finding> found = CheckStage();
+        const std::vector<Finding> found = CheckStage(c.run);
         EXPECT_EQ(Kinds(found), c.findings) << Texts(found);
-        if (!found.empty()) EXPECT_NE(found.front().text.find(c.textHas), std::string::npos) << Texts(found);
+        EXPECT_NE(Texts(found).find(c.textHas), std::string::npos) << Texts(found);
     }
+}
+
+// Rows of the table for which nothing can be said without false alarms: their stages check clean.
+struct QuietCase {
+    Kind row;
+    const char* stage;
+};
+const QuietCase kQuietCases[] = {
+    {Kind::EmptyArgument, "/Chr Dog\nPos,,5\nMotion,0,,2\n"},
+    {Kind::StepOutsideTable, "/Chr Dog\nMotion,1,2\nC,-3\n"},
+    {Kind::NotesOutsideBlocks, "My stage\n/*notes\nBnag,1\n/Chr Dog\nC,0\n"},
+    {Kind::AreaSides, "/Chr Dog\nIn,0,0,64,48\n"},
+    {Kind::BehindOpaque, "/Chr Player\nPos,5,5\n/Start\nBack,back.bmp\nData,bluemap.bmp\n"},
+    {Kind::MixedLines, "/Chr \x8C\xA2\nC,0\n/Chr \xE7\x8A\xAC\nC,0\n"},
+    // A character whose OnTouch the player never reaches, in a run without keys.
+    {Kind::NeverRanInRun, "/Chr Dog\nPos,50,40\nRadius,2\nOnTouch,Hide\n/Chr Player\nPos,5,5\nRadius,2\n/Start\nData,map.bmp\n"},
+};
+
+TEST(Check, RowsWithoutAFindingCheckClean) {
+    for (const QuietCase& c : kQuietCases) {
+        SCOPED_TRACE(SilenceRowOf(c.row).id);
+        TempDir dir;
+        WriteArt(dir);
+        const std::string stage(c.stage);
+        dir.WriteStage(stage.find("Data,") != std::string::npos ? stage : stage + "/Start\nData,map.bmp\n");
+        const std::vector<Finding> found = CheckStage(20);
+        EXPECT_TRUE(found.empty()) << Texts(found);
+    }
+}
+
+// Every row of the table of silence has its case: a finding of its kind in a case above, or a
+// quiet stage for a row that has no finding.
+TEST(Check, EveryRowOfTheTableHasItsCase) {
+    std::set<Kind> shown;
+    for (const Case& c : kCases)
+        for (const Expected& e : c.findings) shown.insert(e.kind);
+    for (const WholeCase& c : kWholeCases)
+        for (const Expected& e : c.findings) shown.insert(e.kind);
+    for (const QuietCase& c : kQuietCases) shown.insert(c.row);
+    for (const SilenceRow& row : SilenceTable()) {
+        EXPECT_TRUE(shown.count(row.kind) > 0) << row.id << " has no case";
+        EXPECT_EQ(row.reach == SilenceReach::None, std::any_of(std::begin(kQuietCases), std::end(kQuietCases),
+                                                                [&](const QuietCase& q) { return q.row == row.kind; }))
+            << row.id << ": a row without a finding has a quiet case, and only such a row";
+    }
+}
+
+// The authors' guide shows the table as the checker holds it.
+TEST(Check, TheGuideShowsTheTableOfSilence) {
+    std::ifstream in(fs::path(QUENWICK_SOURCE_DIR) / "docs" / "stage-language.md", std::ios::binary);
+    const std::string guide((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(guide.find(kSilenceTableBegin), std::string::npos);
+    EXPECT_TRUE(WithSilenceTable(guide) == guide)
+        << "docs/stage-language.md's table of silence is not the one of shell/author/Silence.def; write it with:\n"
+           "  cmake --build build --target silence_table";
 }
 
 // Everything the language allows, used as meant: not one finding.
@@ -261,6 +397,49 @@ TEST(Check, TheDemoStageHasNoFinding) {
     InFolder in(fs::path(QUENWICK_SOURCE_DIR) / "examples" / "stage4");
     const std::vector<Finding> found = CheckStage();
     EXPECT_TRUE(found.empty()) << Texts(found);
+    // Played for a minute too: the leaves come back, the hen and the bird keep to their places.
+    const std::vector<Finding> run = CheckStage(480);
+    EXPECT_TRUE(run.empty()) << Texts(run);
+}
+
+// --run: with --check only, a whole number of ticks from 1; the findings of a run come out as
+// JSON too, and a word with a near name comes with the line to paste.
+TEST(CheckCommand, RunTakesTicksAndSuggestionsCanBePasted) {
+    TempDir dir;
+    WriteArt(dir);
+    dir.WriteStage("/Chr Rock\nPos,5,5\nType,Fall\nImgae,hero.bmp,16,16\n/Start\nData,map.bmp\n");
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"--check", "--run"}, {"--check", "--run", "0"}, {"--check", "--run", "x"}, {"--run", "5"},
+             {"--check", "--run", "1000001"}}) {
+        std::vector<std::string> args = bad;
+        args.push_back(dir.Path().string());
+        const ProgramResult r = RunProgram(args);
+        EXPECT_EQ(r.status, 2) << bad.back();
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    const ProgramResult json = RunProgram({"--check", "--run", "40", "--format=json", dir.Path().string()});
+    EXPECT_EQ(json.status, 1);
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json.out));
+    ASSERT_TRUE(doc.isArray()) << json.out;
+    std::string texts;
+    std::string pasted;
+    for (const QJsonValue& v : doc.array()) {
+        texts += v.toObject()["text"].toString().toStdString() + "\n";
+        if (v.toObject()["line"].toInt() == 4) pasted = v.toObject()["suggestion"].toString().toStdString();
+    }
+    EXPECT_NE(texts.find("left the map at tick"), std::string::npos) << texts;
+    EXPECT_EQ(pasted, "Image,hero.bmp,16,16");
+    EXPECT_EQ(RunProgram({"--check", dir.Path().string()}).out.find("left the map"), std::string::npos);
+}
+
+// A line with curly quotes gets the line with straight ones to paste, not a split handler.
+TEST(Check, CurlyQuotesGiveTheLineWithStraightOnes) {
+    TempDir dir;
+    WriteArt(dir);
+    dir.WriteStage("/Chr Player\nOnShift,\u201CLength,12\u201D,\u201CMotion,0,2\u201D\nOnNoShift,\"Length,8\"\n/Start\nData,map.bmp\n");
+    const std::vector<Finding> found = CheckStage();
+    ASSERT_EQ(Kinds(found), (std::vector<Expected>{{2, Kind::CurlyQuote}})) << Texts(found);
+    EXPECT_EQ(found[0].suggestion.value_or(""), "OnShift,\"Length,12\",\"Motion,0,2\"");
 }
 
 // Lines that run later are looked at one by one: the handler that a handler line sets is looked

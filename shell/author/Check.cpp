@@ -576,8 +576,10 @@ void Checker::LookAtHandler(const HandlerSet& set) {
     FInDeadHandler = wasDead;
 
     const auto sign = std::find_if(looks.begin(), looks.end(), [](const Look& l) { return l.splitSign; });
-    // A line with curly quotes is split by them: its finding gives the line with straight ones.
-    if (set.lines.size() < 2 || sign == looks.end() || (set.top && FCurlyLines.count(set.line) > 0)) {
+    // A line with curly quotes is cut where straight ones were meant: its own finding gives the
+    // line with straight quotes, and what its pieces would do is moot.
+    if (set.top && FCurlyLines.count(set.line) > 0) return;  // its lines are cut by the quotes it lacks
+    if (set.lines.size() < 2 || sign == looks.end()) {
         FSink->insert(FSink->end(), own.begin(), own.end());
         return;
     }
