@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <unordered_set>
 #include <tuple>
 
 #include "chara/Chara.h"
@@ -243,7 +244,7 @@ public:
     std::set<int> FCurlyLines;
     std::set<const HandlerDef*> FLaterHandlers;  // handlers that lines running later set
     std::map<std::size_t, int> FTagLineOf;       // index in FCharas -> the tag line that opened it
-    std::set<std::string> FMentioned;            // every name a line can reach, folded
+    std::unordered_set<std::string> FMentioned;  // every name a line can reach, folded
     std::string FBackFile;                       // the background the load left, as named
     int FBackLine = 0;
     int FDataLine = 0;
@@ -347,7 +348,9 @@ void Checker::NothingDone(int line, const Dispatch& d) {
                     "block that should act");
                 return;
             }
-            for (const std::string& name : BlockNames())
+            // Only a word with bytes beyond ASCII can be a name saved in another encoding.
+            const bool ascii = std::all_of(d.word.begin(), d.word.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+            for (const std::string& name : ascii ? std::vector<std::string>() : BlockNames())
                 if (name != d.word && Shown(name) == word) {
                     Add(line, Kind::MixedEncoding,
                         word + " looks like the block name " + Shown(name) + ", but the two are saved in different "
