@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 #include <string>
 
@@ -91,9 +94,13 @@ void BM_LoadLongStoredBlock(benchmark::State& state) {
 // The stage checker against the plain load that the window's show does (a new form, shown):
 // the checker loads the same way, then looks once at every line that runs later. Each check is
 // paired with a load just after it, the ratio taken pair by pair.
-void RunCheck(benchmark::State& state, const std::string& stage) {
+void RunCheck(benchmark::State& state, const std::string& stage, const std::filesystem::path& pictures = {}) {
     TempDir dir;
     dir.Write("Stage4.dat", stage);
+    // The stage's pictures beside it: the checker reads them too (sheets, background, map).
+    if (!pictures.empty())
+        for (const auto& e : std::filesystem::directory_iterator(pictures))
+            if (e.path().extension() == ".bmp") std::filesystem::copy_file(e.path(), dir.Path() / e.path().filename());
     std::vector<double> checks, loads, ratios;
     std::size_t found = 0;
     for (auto _ : state) {
@@ -118,6 +125,14 @@ void RunCheck(benchmark::State& state, const std::string& stage) {
 }
 
 void BM_CheckBlocks(benchmark::State& state) { RunCheck(state, ManyBlocks(static_cast<int>(state.range(0)))); }
+
+// The demo stage with its pictures: what the checker adds to a load of real art.
+void BM_CheckDemo(benchmark::State& state) {
+    const std::filesystem::path demo = std::filesystem::path(QUENWICK_SOURCE_DIR) / "examples" / "stage4";
+    std::ifstream in(demo / "Stage4.dat", std::ios::binary);
+    const std::string stage((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    RunCheck(state, stage, demo);
+}
 
 // Stages of about 112 KB full of words that are neither commands nor blocks, each of which the
 // checker tries to match with a block name ("did you mean").
@@ -322,6 +337,7 @@ BENCHMARK(BM_CallWorkOfALoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CallWorkOfSheetCuts)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK(BM_CheckBlocks)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckDemo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckUnknownWords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManyBlocks)->ArgsProduct({{200000, 1000000}, {0, 1}})->ArgNames({"blocks", "dump"})->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_LoadBlocks)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);

@@ -24,7 +24,7 @@ set(QW_HOST_SOURCES
 # The authoring tools that are plain C++ (the native program's and the studio's engine's).
 set(QW_AUTHOR_SOURCES
   shell/author/CarriedFiles.cpp shell/author/Check.cpp shell/author/DebugShapes.cpp shell/author/Nearest.cpp
-  shell/author/PlayerPage.cpp shell/author/Sha256.cpp shell/author/Starter.cpp)
+  shell/author/PlayerPage.cpp shell/author/Sha256.cpp shell/author/Silence.cpp shell/author/Starter.cpp)
 
 # The lists with QW_ROOT before each path.
 function(qw_rooted out)

@@ -82,7 +82,7 @@ void TfmMain::LoadStage(const std::string& stage) {
     CurrentBlock current;
     const char* const base = shared->content.data();
     ForEachBlockLine(
-        shared->content, [&](const TagLine& tag, TagBlock block, std::size_t number) { EnterBlock(*this, tag, block, number, current); },
+        shared->content, [&](const TagLine& tag, TagBlock block, std::size_t number, std::string_view, bool) { EnterBlock(*this, tag, block, number, current); },
         [&](std::string_view line, std::size_t number) {
             // Lines are only ever appended, so a run goes on while its block does.
             if (runs.empty() || runs.back().block != current.index) runs.push_back({current.index, shared->items.size(), 0});

@@ -63,8 +63,9 @@ std::string_view TrimBlanks(std::string_view line);
 bool IsTagLine(std::string_view line);
 
 // The split of a stage into blocks, as the loader reads it: in file order, blank lines skipped,
-// onTag(tag, block, number) for each tag line, and onBody(line, number) for each other line that
-// goes to a block; the lines before the first tag, and those after a tag that leaves no block
+// onTag(tag, block, number, line, wasInBlock) for each tag line (line: its own text; wasInBlock:
+// whether a block was current before it), and onBody(line, number) for each other line that goes
+// to a block; the lines before the first tag, and those after a tag that leaves no block
 // current, go nowhere and are skipped. Body lines are nearly all of a stage, so they are told by
 // their first byte: a tag begins with "/", and only a line that begins with a blank can be blank.
 template <class OnTag, class OnBody>
@@ -76,8 +77,9 @@ void ForEachBlockLine(std::string_view content, OnTag&& onTag, OnBody&& onBody) 
         if (line[0] == kTagMark[0]) {
             const TagLine tag = ReadTagLine(line);
             const TagBlock block = BlockOfTag(tag.name);
+            const bool wasInBlock = inBlock;
             if (block != TagBlock::Same) inBlock = block != TagBlock::None;
-            onTag(tag, block, number);
+            onTag(tag, block, number, line, wasInBlock);
             return;
         }
         if (static_cast<unsigned char>(line[0]) <= 0x20 && IsBlankLine(line)) return;

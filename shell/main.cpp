@@ -69,6 +69,8 @@ const char* kUsage =
     "                  second, looping)\n"
     "  --check         load the stage without a window and list its likely mistakes\n"
     "  --format=json   with --check: the findings as one JSON array (--format=text: a line each)\n"
+    "  --run N         with --check: also play the stage N ticks headless, without keys, and\n"
+    "                  report what only shows then (1..1000000; without it the stage never runs)\n"
     "  --watch         window: reload when the stage file or a bitmap it loaded changes\n"
     "  --scale N       window: show the picture N (1..8) times larger, pixels sharp, as far\n"
     "                  as the screen has room\n"
@@ -120,7 +122,8 @@ struct Request {
     bool check = false;
     bool watch = false;
     bool studio = false;
-    std::optional<std::string> ticks, input, dump, shot, gif, scale, record, exportWeb, replay, newStage, title, stageDir, format;
+    std::optional<std::string> ticks, input, dump, shot, gif, scale, record, exportWeb, replay, newStage, title, stageDir, format,
+        run;
 };
 
 // Reads the arguments into r; a usage error comes back as its message.
@@ -135,7 +138,7 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args
         {"--shot", &Request::shot},   {"--scale", &Request::scale},   {"--record", &Request::record},
         {"--gif", &Request::gif},     {"--export-web", &Request::exportWeb}, {"--new", &Request::newStage},
         {"--replay", &Request::replay},
-        {"--title", &Request::title},
+        {"--title", &Request::title}, {"--run", &Request::run},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -162,6 +165,7 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args
     }
     if (r.help || r.version) return std::nullopt;
     if (r.format && !r.check) return "--format goes with --check";
+    if (r.run && !r.check) return "--run goes with --check";
     if (r.format && *r.format != "json" && *r.format != "text")
         return "--format takes json or text, not '" + *r.format + "'";
     if (!r.headless && (r.ticks || r.input || r.dump || r.shot || r.gif))
@@ -313,6 +317,10 @@ int main(int argc, char** argv) {
     windowOptions.watch = r.watch;
     windowOptions.recordFile = FromStartFolder(r.record);
     windowOptions.startFolder = std::filesystem::current_path();
+    std::int64_t runTicks = 0;
+    if (r.run && (!ParseCount(*r.run, runTicks) || runTicks < 1 || runTicks > kMaxCheckRunTicks))
+        return UsageError("--run needs a whole number of ticks from 1 to " + std::to_string(kMaxCheckRunTicks) + ", not '" +
+                          *r.run + "'");
     if (r.scale) {
         std::int64_t scale = 0;
         if (!ParseCount(*r.scale, scale) || scale < GameWindow::kScaleMin || scale > GameWindow::kScaleMax)
@@ -361,7 +369,7 @@ int main(int argc, char** argv) {
     const std::string stagePath = StagePathFromStart(r.stageDir);
     options.stagePath = stagePath;
     windowOptions.stagePath = stagePath;
-    if (r.check) return RunCheck(stdout, stagePath, r.format == "json" ? CheckFormat::Json : CheckFormat::Lines);
+    if (r.check) return RunCheck(stdout, stagePath, r.format == "json" ? CheckFormat::Json : CheckFormat::Lines, runTicks);
     // A player who started the program where there is no stage learns where one is.
     if (const std::string hint = MissingStageHint(std::filesystem::current_path()); !hint.empty())
         std::fprintf(stderr, "%s\n", hint.c_str());

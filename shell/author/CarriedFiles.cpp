@@ -58,7 +58,7 @@ public:
         // The lines that can run, then the tokens of each text, level by level.
         std::deque<Text> texts;
         ForEachBlockLine(
-            content, [](const TagLine&, TagBlock, std::size_t) {},
+            content, [](const TagLine&, TagBlock, std::size_t, std::string_view, bool) {},
             [&](std::string_view line, std::size_t number) {
                 if (FSeen.emplace(line).second) texts.push_back({std::string(line), number});
             });

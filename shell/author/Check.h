@@ -11,32 +11,11 @@
 #include <vector>
 
 struct Finding {
-    // In the order in which findings of one line are listed.
+    // One kind a row of the table of silence, in the order in which findings of one line are listed.
     enum class Kind : std::uint8_t {
-        ErrorBox,          // the load shows an error box
-        BadBitmap,         // a line that runs later names a bitmap that cannot be loaded
-        EmptyWord,         // the command word is empty
-        UnknownWord,       // neither a command nor a block
-        TooFewTokens,      // a keyword with too few tokens, tried as a block name
-        NoTarget,          // a command or block call in a line without a target
-        PrefixNotBlock,    // the name before "." is no block
-        UnknownHandler,    // a word beginning with "On" that is none of the five handlers
-        UnknownType,       // a Type word outside the table
-        NumberDefault,     // a token that is not a number, replaced by the default
-        CellBelowOne,      // Image with a cell width or height below 1
-        BlockWithoutLines, // a call of a /Chr block whose lines are gone
-        SplitHandler,      // handler lines given as plain tokens where one quoted line was meant
-        HandlerNeverRuns,  // a handler stored where it can never run
-        TagMistake,        // a byte-order mark before the first tag, or a tag or fixed name mistyped
-        DuplicateName,     // the same block name on two tag lines
-        DoubleSlash,       // a line beginning with "//" inside a block: a tag line, not a comment
-        CurlyQuote,        // a curly quote where a straight double quote was meant
-        LineCut,           // a line longer than the 4,095 bytes the game reads of it
-        NoMap,             // no Data line: no attribute map, a white picture, a player that never moves
-        PlayerStuck,       // the player starts on a pixel that is not walkable
-        NeverTouched,      // an OnTouch that can never run: a radius is missing
-        NeverOut,          // an OnOut whose area bottom lies below the map, on a character that does not fall
-        NothingShown,      // a frame, row or cell that the sprite sheet does not have: nothing is drawn
+#define QW_SILENCE(id, level, reach, wrote, game, says) id,
+#include "shell/author/Silence.def"
+#undef QW_SILENCE
     };
     int line = 0;  // the stage file's line; 0 for the stage file as a whole
     Kind kind = Kind::ErrorBox;
@@ -52,8 +31,13 @@ struct Finding {
     }
 };
 
-// Checks the stage in the current folder: its findings in file order, then by kind.
-std::vector<Finding> CheckStage();
+// Checks the stage in the current folder: its findings in file order, then by kind. With
+// runTicks, the stage also plays that many ticks headless, without keys, and what only shows then
+// is added; without, nothing of the stage runs but its load.
+std::vector<Finding> CheckStage(std::int64_t runTicks = 0);
+
+// The most ticks --check --run plays: about 35 hours of play, each tick within the game's work bound.
+constexpr std::int64_t kMaxCheckRunTicks = 1'000'000;
 
 // One finding as the checker prints it: "PATH:LINE: warning: TEXT", "error:" for an error box that
 // stops the load; stagePath: the stage file as named from where the program started.
@@ -68,4 +52,5 @@ enum class CheckFormat { Lines, Json };
 
 // Checks the stage in the current folder and prints its findings to out. Returns the exit
 // status: 0 without findings, 1 with.
-int RunCheck(std::FILE* out, const std::string& stagePath = "Stage4.dat", CheckFormat format = CheckFormat::Lines);
+int RunCheck(std::FILE* out, const std::string& stagePath = "Stage4.dat", CheckFormat format = CheckFormat::Lines,
+             std::int64_t runTicks = 0);

@@ -245,7 +245,7 @@ test("an apply restarts from the new text and saves it in its encoding and line 
 
   await studio(page, "apply", text.replace("/Start\n", "/Start\nBack,gone.bmp\n"));
   assert.match(await studio(page, "barText"), /Stage4\.dat:6: error: loading stops at this line/);
-  assert.equal((await studio(page, "findings"))[0].line, 6);
+  assert.equal((await studio(page, "findings")).find((f) => f.severity === "error").line, 6);
   await sameRuns(page, dir, [{ ticks: 2 }], "kept after a broken apply");
 
   // Without a kept folder the file is offered as a download.
