@@ -1,7 +1,7 @@
 // Writes studio.html at build time: the studio's template filled with the studio's engine and
 // worker, its bundled script, what a player page is made of (for Share), the licence notices,
 // and the policy naming the script's hash, made by the same code as a player page's.
-// usage: make_studio TEMPLATE OUT WEB_DIR BUNDLE_DIR NOTICE...
+// usage: make_studio TEMPLATE OUT WEB_DIR BUNDLE_DIR PAGE_COMMON NOTICE...
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -46,9 +46,9 @@ std::string PlayerWorker(const std::string& page) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 6) return Fail("usage: make_studio TEMPLATE OUT WEB_DIR BUNDLE_DIR NOTICE...");
+    if (argc < 7) return Fail("usage: make_studio TEMPLATE OUT WEB_DIR BUNDLE_DIR PAGE_COMMON NOTICE...");
     const std::filesystem::path web = argv[3], bundles = argv[4];
-    std::string page, studioJs, studioWasm, playerPage, playerJs, playerWasm, script, extension;
+    std::string page, studioJs, studioWasm, playerPage, playerJs, playerWasm, common, script, extension;
     const std::pair<std::filesystem::path, std::string*> inputs[] = {
         {argv[1], &page},
         {web / "quenwick-studio-engine.js", &studioJs},
@@ -56,13 +56,14 @@ int main(int argc, char** argv) {
         {web / "page.html", &playerPage},
         {web / "quenwick-engine.js", &playerJs},
         {web / "quenwick-engine.wasm", &playerWasm},
+        {argv[5], &common},
         {bundles / "studio.min.js", &script},
         {bundles / "worker-extension.min.js", &extension},
     };
     for (const auto& [file, bytes] : inputs)
         if (!ReadFileUpTo(file, *bytes)) return Fail("cannot read " + file.string());
     std::string notices;
-    for (int i = 5; i < argc; ++i) {
+    for (int i = 6; i < argc; ++i) {
         std::string text;
         if (!ReadFileUpTo(argv[i], text)) return Fail(std::string("cannot read ") + argv[i]);
         notices += text + "\n";
@@ -77,7 +78,8 @@ int main(int argc, char** argv) {
         !Replace(page, "@@STUDIO_WORKER@@", InScript(studioJs + "\n" + extension + "\n" + worker)) ||
         !Replace(page, "@@STUDIO_WASM@@", packed(studioWasm)) || !Replace(page, "@@PLAYER_PAGE@@", packed(playerPage)) ||
         !Replace(page, "@@PLAYER_ENGINE@@", packed(playerJs)) || !Replace(page, "@@PLAYER_WASM@@", packed(playerWasm)) ||
-        !Replace(page, "@@STUDIO_SCRIPT@@", InScript(script)))
+        // The page-side code shared with the player page first: the studio's script uses it.
+        !Replace(page, "@@STUDIO_SCRIPT@@", InScript(common + "\n" + script)))
         return Fail("the studio's template lacks a placeholder");
     const std::string policy = ContentSecurityPolicy(page);
     if (policy.empty() || !Replace(page, "@@STUDIO_CSP@@", policy)) return Fail("the studio's template has no script to name");

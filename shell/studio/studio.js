@@ -29,32 +29,35 @@ const marks = overlayCanvas.getContext("2d");
 
 // ---- The worker: the studio's engine with the player page's worker script ----
 
-const worker = new Worker(URL.createObjectURL(new Blob([$("engine-worker").textContent], { type: "text/javascript" })));
+// QuenwickPage: the page-side code the studio shares with the player page (shell/web/
+// page-common.js), which comes before this script in the studio's page.
+/* global QuenwickPage */
+const { worker, send, call } = QuenwickPage.startWorker("engine-worker", (m) => {
+  switch (m.type) {
+    case "frame":
+      drawFrame(m);
+      break;
+    case "ready":
+      menuCaption = m.menu;
+      break;
+    case "box":
+      showBox(m);
+      break;
+    case "bar":
+      showBar(m.text);
+      break;
+    case "failed":
+      failed(m.message);
+      break;
+  }
+});
 $("engine-worker").remove();
-const send = (message, transfer) => worker.postMessage(message, transfer ?? []);
-const calls = new Map();
-let nextCall = 1;
-function call(name, args, transfer) {
-  return new Promise((resolve, reject) => {
-    const id = nextCall++;
-    calls.set(id, { resolve, reject });
-    send({ type: "call", id, name, args }, transfer);
-  });
-}
-
-function decodeBase64(text) {
-  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
-  const raw = atob(text);
-  const bytes = new Uint8Array(raw.length);
-  for (let i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
-  return bytes;
-}
 const streamBytes = (stream) => new Response(stream).arrayBuffer().then((b) => new Uint8Array(b));
 const gunzip = (bytes) => streamBytes(new Blob([bytes]).stream().pipeThrough(new DecompressionStream("gzip")));
 const gzip = (bytes) => streamBytes(new Blob([bytes]).stream().pipeThrough(new CompressionStream("gzip")));
 function takeData(id) {
   const element = $(id);
-  const bytes = decodeBase64(element.textContent.trim());
+  const bytes = QuenwickPage.decodeBase64(element.textContent.trim());
   element.remove();
   return bytes;
 }
@@ -73,34 +76,6 @@ gunzip(takeData("engine-wasm")).then((bytes) => WebAssembly.compile(bytes))
   },
         (error) => failed(String(error.message ?? error)));
 worker.onerror = (event) => failed(event.message);
-
-let firstFrame = null;  // resolves when a new game's first frame is drawn
-worker.onmessage = ({ data: m }) => {
-  switch (m.type) {
-    case "frame":
-      drawFrame(m);
-      break;
-    case "ready":
-      menuCaption = m.menu;
-      break;
-    case "box":
-      showBox(m);
-      break;
-    case "bar":
-      showBar(m.text);
-      break;
-    case "reply": {
-      const c = calls.get(m.id);
-      calls.delete(m.id);
-      if (m.error) c.reject(new Error(m.error));
-      else c.resolve(m.result);
-      break;
-    }
-    case "failed":
-      failed(m.message);
-      break;
-  }
-};
 
 function failed(message) {
   notice("The studio cannot start here: " + message, true);
@@ -420,16 +395,7 @@ function markEdited() {
 
 let scale = 0;  // a whole number; 0: the largest that fits
 function drawFrame(m) {
-  if (canvas.width !== m.width || canvas.height !== m.height) {
-    canvas.width = m.width;
-    canvas.height = m.height;
-    fit();
-  }
-  let at = 0;
-  for (const { x, y, w, h } of m.rects) {
-    context.putImageData(new ImageData(new Uint8ClampedArray(m.pixels, at, w * h * 4), w, h), x, y);
-    at += w * h * 4;
-  }
+  if (QuenwickPage.drawRects(canvas, context, m).resized) fit();
   if (debugMode !== 0) drawDebug();
 }
 
@@ -460,11 +426,7 @@ function setScale(next) {
   fit();
 }
 
-function mapPoint(event) {
-  const rect = canvas.getBoundingClientRect();
-  return [Math.floor(((event.clientX - rect.left) * canvas.width) / rect.width),
-          Math.floor(((event.clientY - rect.top) * canvas.height) / rect.height)];
-}
+const mapPoint = (event) => QuenwickPage.mapPoint(canvas, event);
 
 // ---- The debug view: what the engine says (shell/author/DebugShapes), drawn over the picture ----
 
@@ -666,12 +628,9 @@ const box = $("box");
 function showBox(m) {
   closeMenu();
   boxOpen = true;
-  box.querySelector(".caption").textContent = m.caption;
-  box.querySelector(".text").textContent = m.text;
-  box.querySelector(".stop").style.display = m.kind === 0 ? "" : "none";
-  const details = box.querySelector("details");
-  details.style.display = m.details ? "" : "none";
-  details.open = m.kind === 0;
+  QuenwickPage.fillBox(box, m);
+  // For the author, an error box's details are open, and their PATH:LINE goes to the line.
+  box.querySelector("details").open = m.kind === 0;
   linkLines(box.querySelector(".details"), m.details);
   box.classList.add("open");
   box.querySelector("button").focus();
@@ -700,17 +659,7 @@ function notice(text, warning = false) {
 const menu = $("menu");
 const menuItem = menu.querySelector(".item");
 function openMenu(x, y) {
-  const amp = menuCaption.indexOf("&");
-  menuItem.textContent = "";
-  if (amp >= 0 && amp + 1 < menuCaption.length) {
-    const u = document.createElement("u");
-    u.textContent = menuCaption[amp + 1];
-    menuItem.append(menuCaption.substring(0, amp), u, menuCaption.substring(amp + 2));
-    menuItem.dataset.accelerator = menuCaption[amp + 1].toLowerCase();
-  } else {
-    menuItem.textContent = menuCaption;
-    delete menuItem.dataset.accelerator;
-  }
+  QuenwickPage.fillMenuItem(menuItem, menuCaption);
   menu.style.left = Math.max(0, Math.min(x, window.innerWidth - 180)) + "px";
   menu.style.top = Math.max(0, Math.min(y, window.innerHeight - 40)) + "px";
   menu.classList.add("open");
@@ -745,20 +694,7 @@ const KEPT_FROM_BROWSER = new Set([16, 32, 37, 38, 39, 40]);
 
 function listen() {
   window.addEventListener("keydown", (event) => {
-    if (boxOpen) {
-      if (["Enter", "Escape", " "].includes(event.key)) {
-        closeBox();
-        event.preventDefault();
-      }
-      return;
-    }
-    if (menuOpen) {
-      if (event.key === "Escape") closeMenu();
-      else if (event.key === "Enter" || event.key.toLowerCase() === menuItem.dataset.accelerator) chooseMenu();
-      else return;
-      event.preventDefault();
-      return;
-    }
+    if (QuenwickPage.boxOrMenuKey(event, { boxOpen, menuOpen, closeBox, closeMenu, chooseMenu, menuItem })) return;
     const tool = event.ctrlKey && event.key === "F9" ? saveRecording : !event.ctrlKey && !event.altKey ? tools[event.key] : null;
     const onPicture = document.activeElement === canvas;
     // One tick never reaches the game while paused, as F6 in the window.
@@ -924,17 +860,7 @@ async function entryFiles(entry, prefix = "", out = []) {
 
 async function headless(options = {}) {
   await ready;
-  const r = await call("headless", { ticks: options.ticks, input: options.input, shot: !!options.shot });
-  let shot = null;
-  if (r.shot) {
-    const c = document.createElement("canvas");
-    c.width = r.shot.width;
-    c.height = r.shot.height;
-    if (c.width > 0 && c.height > 0)
-      c.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(r.shot.pixels), c.width, c.height), 0, 0);
-    shot = c.toDataURL("image/png");
-  }
-  return { exit: r.exit, dump: r.dump, shot, stderr: r.stderr };
+  return QuenwickPage.headlessResult(await call("headless", { ticks: options.ticks, input: options.input, shot: !!options.shot }));
 }
 
 window.quenwick = {

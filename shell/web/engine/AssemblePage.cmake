@@ -1,0 +1,17 @@
+# Writes the player page's template (TEMPLATE) to OUT with the shared page-side script (COMMON) in
+# place of its marker; OUT is left as it is when nothing changed.
+cmake_policy(VERSION 3.25)
+file(READ ${TEMPLATE} page)
+file(READ ${COMMON} common)
+string(FIND "${page}" "/*@@QUENWICK_PAGE_COMMON@@*/" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "${TEMPLATE} has no /*@@QUENWICK_PAGE_COMMON@@*/")
+endif()
+string(REPLACE "/*@@QUENWICK_PAGE_COMMON@@*/" "${common}" page "${page}")
+set(before "")
+if(EXISTS ${OUT})
+  file(READ ${OUT} before)
+endif()
+if(NOT before STREQUAL page)
+  file(WRITE ${OUT} "${page}")
+endif()
