@@ -13,14 +13,28 @@ void PutLe32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-bool Replace(std::string& text, const std::string& placeholder, const std::string& with) {
+}  // namespace
+
+bool ReplacePlaceholder(std::string& text, std::string_view placeholder, std::string_view with) {
     const std::size_t at = text.find(placeholder);
     if (at == std::string::npos) return false;
     text.replace(at, placeholder.size(), with);
     return true;
 }
 
-}  // namespace
+std::string InScriptElement(std::string text) {
+    for (std::size_t at = text.find("</script"); at != std::string::npos; at = text.find("</script", at + 2))
+        text.replace(at, 2, "<\\/");
+    return text;
+}
+
+std::optional<std::string_view> ScriptElementText(std::string_view page, std::string_view openTag) {
+    const std::size_t start = page.find(openTag);
+    if (start == std::string_view::npos) return std::nullopt;
+    const std::size_t end = page.find("</script>", start);
+    if (end == std::string_view::npos) return std::nullopt;
+    return page.substr(start + openTag.size(), end - start - openTag.size());
+}
 
 bool ReadFileUpTo(const std::filesystem::path& file, std::string& bytes, std::uintmax_t limit) {
     std::ifstream in(file, std::ios::binary);
@@ -88,12 +102,9 @@ std::optional<std::string> PackCarriedFiles(const std::vector<CarriedFile>& file
 }
 
 std::string ContentSecurityPolicy(const std::string& page) {
-    const std::string open = "<script>";
-    const std::size_t start = page.find(open);
-    if (start == std::string::npos) return {};
-    const std::size_t end = page.find("</script>", start);
-    if (end == std::string::npos) return {};
-    const auto hash = Sha256(std::string_view(page).substr(start + open.size(), end - start - open.size()));
+    const std::optional<std::string_view> script = ScriptElementText(page, "<script>");
+    if (!script) return {};
+    const auto hash = Sha256(*script);
     return "default-src 'none'; script-src 'sha256-" +
            Base64(std::string_view(reinterpret_cast<const char*>(hash.data()), hash.size())) +
            "' 'wasm-unsafe-eval'; worker-src blob:; style-src 'unsafe-inline'; img-src data: blob:; base-uri 'none'; "
@@ -103,14 +114,12 @@ std::string ContentSecurityPolicy(const std::string& page) {
 std::optional<std::string> FillPlayerPage(std::string page, std::string engineJs, std::string_view wasmGzip,
                                           std::string_view stageGzip, const std::string& title,
                                           const std::optional<std::string>& replay) {
-    // The engine's script inside the page's script element: no "</script" may end it early.
-    for (std::size_t at = engineJs.find("</script"); at != std::string::npos; at = engineJs.find("</script", at + 2))
-        engineJs.replace(at, 2, "<\\/");
+    engineJs = InScriptElement(std::move(engineJs));
     const std::string policy = ContentSecurityPolicy(page);
-    if (policy.empty() || !Replace(page, "@@QUENWICK_CSP@@", policy) || !Replace(page, "@@QUENWICK_TITLE@@", EscapeHtml(title)) ||
-        !Replace(page, "/*@@QUENWICK_ENGINE@@*/", engineJs) || !Replace(page, "@@QUENWICK_WASM@@", Base64(wasmGzip)) ||
-        !Replace(page, "@@QUENWICK_STAGE@@", Base64(stageGzip)) ||
-        !Replace(page, "@@QUENWICK_REPLAY@@", replay ? Base64(*replay) : std::string()))
+    if (policy.empty() || !ReplacePlaceholder(page, "@@QUENWICK_CSP@@", policy) || !ReplacePlaceholder(page, "@@QUENWICK_TITLE@@", EscapeHtml(title)) ||
+        !ReplacePlaceholder(page, "/*@@QUENWICK_ENGINE@@*/", engineJs) || !ReplacePlaceholder(page, "@@QUENWICK_WASM@@", Base64(wasmGzip)) ||
+        !ReplacePlaceholder(page, "@@QUENWICK_STAGE@@", Base64(stageGzip)) ||
+        !ReplacePlaceholder(page, "@@QUENWICK_REPLAY@@", replay ? Base64(*replay) : std::string()))
         return std::nullopt;
     return page;
 }

@@ -32,6 +32,16 @@ void AddToArchive(std::string& archive, std::string_view name, std::string_view 
 // come to more than kMaxCarriedBytes while they are read.
 std::optional<std::string> PackCarriedFiles(const std::vector<CarriedFile>& files, std::string& archive);
 
+// Replaces the first placeholder in text; false when text has none.
+bool ReplacePlaceholder(std::string& text, std::string_view placeholder, std::string_view with);
+
+// Text made fit to stand inside a script element: no "</script" may end it early.
+std::string InScriptElement(std::string text);
+
+// The text of the first script element of page that opens with openTag (as "<script>"); none when
+// page has no such element, or it is not closed.
+std::optional<std::string_view> ScriptElementText(std::string_view page, std::string_view openTag);
+
 // The policy the page runs under: only its own script (by its hash), its WebAssembly and its
 // worker (made from a blob: URL); nothing loaded from anywhere. The template's one script element
 // without attributes is the page's script. Empty when the template has no such script.

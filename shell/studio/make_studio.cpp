@@ -3,7 +3,9 @@
 // and the policy naming the script's hash, made by the same code as a player page's.
 // usage: make_studio TEMPLATE OUT WEB_DIR BUNDLE_DIR PAGE_COMMON NOTICE...
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/author/Export.h"
@@ -17,29 +19,12 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-bool Replace(std::string& text, const std::string& placeholder, const std::string& with) {
-    const std::size_t at = text.find(placeholder);
-    if (at == std::string::npos) return false;
-    text.replace(at, placeholder.size(), with);
-    return true;
-}
-
-// Text inside a script element: no "</script" may end it early.
-std::string InScript(std::string text) {
-    for (std::size_t at = text.find("</script"); at != std::string::npos; at = text.find("</script", at + 2))
-        text.replace(at, 2, "<\\/");
-    return text;
-}
-
 // The player page's worker script: the text of its engine-worker element, without the engine.
 std::string PlayerWorker(const std::string& page) {
-    const std::string open = "<script type=\"text/plain\" id=\"engine-worker\">";
-    const std::size_t start = page.find(open);
-    if (start == std::string::npos) return {};
-    const std::size_t end = page.find("</script>", start);
-    if (end == std::string::npos) return {};
-    std::string worker = page.substr(start + open.size(), end - start - open.size());
-    if (!Replace(worker, "/*@@QUENWICK_ENGINE@@*/", "")) return {};
+    const std::optional<std::string_view> text = ScriptElementText(page, "<script type=\"text/plain\" id=\"engine-worker\">");
+    if (!text) return {};
+    std::string worker(*text);
+    if (!ReplacePlaceholder(worker, "/*@@QUENWICK_ENGINE@@*/", "")) return {};
     return worker;
 }
 
@@ -74,15 +59,15 @@ int main(int argc, char** argv) {
     const std::string worker = PlayerWorker(playerPage);
     if (worker.empty()) return Fail("the player page has no worker script");
     const auto packed = [](const std::string& bytes) { return Base64(Gzip(bytes)); };
-    if (!Replace(page, "@@STUDIO_NOTICES@@", notices) ||
-        !Replace(page, "@@STUDIO_WORKER@@", InScript(studioJs + "\n" + extension + "\n" + worker)) ||
-        !Replace(page, "@@STUDIO_WASM@@", packed(studioWasm)) || !Replace(page, "@@PLAYER_PAGE@@", packed(playerPage)) ||
-        !Replace(page, "@@PLAYER_ENGINE@@", packed(playerJs)) || !Replace(page, "@@PLAYER_WASM@@", packed(playerWasm)) ||
+    if (!ReplacePlaceholder(page, "@@STUDIO_NOTICES@@", notices) ||
+        !ReplacePlaceholder(page, "@@STUDIO_WORKER@@", InScriptElement(studioJs + "\n" + extension + "\n" + worker)) ||
+        !ReplacePlaceholder(page, "@@STUDIO_WASM@@", packed(studioWasm)) || !ReplacePlaceholder(page, "@@PLAYER_PAGE@@", packed(playerPage)) ||
+        !ReplacePlaceholder(page, "@@PLAYER_ENGINE@@", packed(playerJs)) || !ReplacePlaceholder(page, "@@PLAYER_WASM@@", packed(playerWasm)) ||
         // The page-side code shared with the player page first: the studio's script uses it.
-        !Replace(page, "@@STUDIO_SCRIPT@@", InScript(common + "\n" + script)))
+        !ReplacePlaceholder(page, "@@STUDIO_SCRIPT@@", InScriptElement(common + "\n" + script)))
         return Fail("the studio's template lacks a placeholder");
     const std::string policy = ContentSecurityPolicy(page);
-    if (policy.empty() || !Replace(page, "@@STUDIO_CSP@@", policy)) return Fail("the studio's template has no script to name");
+    if (policy.empty() || !ReplacePlaceholder(page, "@@STUDIO_CSP@@", policy)) return Fail("the studio's template has no script to name");
     if (const auto error = WriteWholeFile(argv[2], page)) return Fail("cannot write " + std::string(argv[2]) + ": " + *error);
     return 0;
 }

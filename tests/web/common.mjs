@@ -12,6 +12,18 @@ export const CHROMIUM = process.env.QUENWICK_CHROMIUM || "/usr/bin/chromium";
 export const CHROMIUM_ARGS = ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
   "--disable-background-networking", "--disable-component-update", "--disable-sync"];
 
+// A new page of context whose script errors and policy violations are kept in problems, which a
+// test expects to stay empty.
+export async function watchedPage(context) {
+  const page = await context.newPage();
+  const problems = [];
+  page.on("pageerror", (e) => problems.push(e.message));
+  await page.exposeFunction("quenwickTestViolation", (what) => problems.push("policy: " + what));
+  await page.addInitScript(() => document.addEventListener("securitypolicyviolation",
+    (e) => window.quenwickTestViolation(`${e.violatedDirective} ${e.blockedURI}`)));
+  return { page, problems };
+}
+
 export function writeStage(dir, files) {
   mkdirSync(dir, { recursive: true });
   for (const [name, content] of Object.entries(files)) writeFileSync(join(dir, name), content);

@@ -16,7 +16,7 @@ import { dirname, join, relative, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
 import { testStages } from "./stages.mjs";
-import { CHROMIUM, CHROMIUM_ARGS, writeStage, programRunner, differingPixels, carriedBy } from "./common.mjs";
+import { CHROMIUM, CHROMIUM_ARGS, watchedPage, writeStage, programRunner, differingPixels, carriedBy } from "./common.mjs";
 
 const [quenwick, sourceDir, checkTests] = process.argv.slice(2).map((p) => resolve(p));
 if (!quenwick || !sourceDir || !checkTests) throw new Error("usage: node studio_test.mjs QUENWICK_BINARY SOURCE_DIR CHECK_TESTS_BINARY");
@@ -73,12 +73,7 @@ after(async () => {
 // The studio, with its script errors and every breach of its security policy in problems.
 async function openStudio({ viewport = { width: 1280, height: 800 }, http = false } = {}) {
   const context = await browser.newContext({ viewport, acceptDownloads: true });
-  const page = await context.newPage();
-  const problems = [];
-  page.on("pageerror", (e) => problems.push(e.message));
-  await page.exposeFunction("quenwickTestViolation", (what) => problems.push("policy: " + what));
-  await page.addInitScript(() => document.addEventListener("securitypolicyviolation",
-    (e) => window.quenwickTestViolation(`${e.violatedDirective} ${e.blockedURI}`)));
+  const { page, problems } = await watchedPage(context);
   await page.goto(http ? studioHttp : studioUrl);
   await page.evaluate(() => window.quenwick.ready);
   return { page, context, problems };

@@ -18,7 +18,7 @@ import { pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
 import { bmp16, bmp24, bmpRle8 } from "./bitmaps.mjs";
 import { RED, BLUE, GREEN, YELLOW, GREY, testStages } from "./stages.mjs";
-import { CHROMIUM, CHROMIUM_ARGS, writeStage, programRunner, differingPixels, carriedBy } from "./common.mjs";
+import { CHROMIUM, CHROMIUM_ARGS, watchedPage, writeStage, programRunner, differingPixels, carriedBy } from "./common.mjs";
 
 const [quenwick, sourceDir, bmpDecode] = process.argv.slice(2).map((p) => resolve(p));
 if (!quenwick || !sourceDir || !bmpDecode) throw new Error("usage: node web_test.mjs QUENWICK_BINARY SOURCE_DIR BMP_DECODE");
@@ -53,12 +53,7 @@ after(async () => {
 // A page, with its script errors and every breach of its security policy in problems.
 async function openPage(url, contextOptions = {}) {
   const context = await browser.newContext({ viewport: { width: 800, height: 600 }, ...contextOptions });
-  const page = await context.newPage();
-  const problems = [];
-  page.on("pageerror", (e) => problems.push(e.message));
-  await page.exposeFunction("quenwickTestViolation", (what) => problems.push("policy: " + what));
-  await page.addInitScript(() => document.addEventListener("securitypolicyviolation",
-    (e) => window.quenwickTestViolation(`${e.violatedDirective} ${e.blockedURI}`)));
+  const { page, problems } = await watchedPage(context);
   await page.goto(url);
   await page.waitForFunction(() => !document.getElementById("picture").hidden);
   return { page, context, problems };
